@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+#include "EnvelopeFollower.h"
+
+// The delay effect of both deliverables. Its data members are public: the editor uses the
+// value-tree state and the published atomics directly, and the engine's state lives here.
+class TolvaneAudioProcessor : public juce::AudioProcessor
+{
+public:
+    TolvaneAudioProcessor();
+    ~TolvaneAudioProcessor() override = default;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Published fields: the only data besides the parameters that crosses threads.
+    std::atomic<float> meterLeft { 0.0f };
+    std::atomic<float> meterRight { 0.0f };
+    std::atomic<float> gainReductionDb { 0.0f };
+    std::atomic<float> hostBpm { 120.0f };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<double> hostTimeSeconds { 0.0 };
+    std::atomic<float> uiTint { 0.0f };
+    std::atomic<float> uiScale { 0.0f };
+    std::atomic<bool> panicRequested { false };
+    std::atomic<bool> uiNeg { false };
+
+    // Engine state, touched only by prepareToPlay and the audio thread.
+    juce::Array<float> delayLineLeft;
+    juce::Array<float> delayLineRight;
+    int writeIndex = 0;
+    int delayLineLength = 0;
+    double currentSampleRate = 44100.0;
+    float smoothedDelayLeft = 0.0f;
+    float smoothedDelayRight = 0.0f;
+    bool wasPlaying = false;
+    bool transportStopped = false;
+    std::array<double, 4> lfoPhase { 0.0, 0.0, 0.0, 0.0 };
+    juce::dsp::StateVariableTPTFilter<float> highPass;
+    juce::dsp::StateVariableTPTFilter<float> lowPass;
+    EnvelopeFollower agcFollower;
+    EnvelopeFollower limiterFollower;
+    juce::SmoothedValue<float> dryGain;
+    juce::SmoothedValue<float> wetGain;
+    juce::SmoothedValue<float> feedbackGain;
+    juce::SmoothedValue<float> widthDirect;
+    juce::SmoothedValue<float> widthCross;
+    juce::SmoothedValue<float> saturationTrim;
+    juce::SmoothedValue<float> panLeft;
+    juce::SmoothedValue<float> panRight;
+    juce::SmoothedValue<float> duckAmount;
+    EnvelopeFollower duckFollower;
+    int saturationType = 0;
+    bool saturationOn = true;
+    float saturationDrive = 1.0f;
+    float saturationNorm = 1.0f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
+};

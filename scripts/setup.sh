@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on a Debian 12 machine.
+# Safe to run again: each step checks first and skips what is already there.
+#
+#  - Debian packages (compiler, CMake, GoogleTest, the libraries JUCE links,
+#    WebKitGTK, Chromium, Xvfb, Node.js)
+#  - JUCE 8.0.6 module sources and CMake files, unpacked from Debian 13's
+#    packages into .deps/ (not installed system-wide), plus the juceaide tool
+#    from Debian 12's JUCE 7.0.5 package (the 8.0.6 one needs a newer libc)
+#  - the npm packages of package-lock.json
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+deps="$root/.deps"
+
+die() { echo "setup: $*" >&2; exit 1; }
+say() { echo "setup: $*"; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"
+    elif command -v sudo >/dev/null; then sudo "$@"
+    else die "need root (or sudo) to run: $*"; fi
+}
+
+# ---------------------------------------------------------------------------
+# Debian packages
+apt_packages=(
+    build-essential cmake ninja-build pkg-config git ca-certificates
+    libgtest-dev libgmock-dev
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
+    libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev
+    libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev libpng-dev libjpeg-dev
+    xvfb xauth xdotool chromium nodejs npm
+)
+
+missing=()
+for p in "${apt_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# The machine may have Node.js from elsewhere; only ask apt for it when there is none.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+    filtered=()
+    for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
+    missing=("${filtered[@]}")
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
+    say "installing Debian packages: ${missing[*]}"
+    as_root apt-get update -q || die "apt-get update failed"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" \
+        || die "could not install Debian packages: ${missing[*]}"
+fi
+
+# ---------------------------------------------------------------------------
+# JUCE
+juce8_version="8.0.6+ds-2"
+juce7_version="7.0.5+ds-1"
+declare -A sha256=(
+    ["juce-modules-source_${juce8_version}_amd64.deb"]=a57ea8fd7b7c9e213b04737c8f28cee7a4fdb0930fce16dae28f822965a5872e
+    ["juce-modules-source-data_${juce8_version}_all.deb"]=ecc4a578b6927a59b7805839a955697242a4848a66fbe9ac99c9405cb7df3b91
+    ["juce-modules-source_${juce7_version}_amd64.deb"]=41e7434520f93f82c628c6e40ba30168a37181d0d45b2a541573b2669040f725
+)
+stamp="$deps/juce.stamp"
+want_stamp="$(for k in "${!sha256[@]}"; do echo "$k ${sha256[$k]}"; done | sort)"
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] \
+   && [ -d "$deps/juce8/usr/share/juce/modules/juce_core" ] \
+   && [ -x "$deps/juce7/usr/lib/x86_64-linux-gnu/juce/juceaide" ]; then
+    say "JUCE already unpacked in .deps/"
+else
+    downloads="$deps/downloads"
+    mkdir -p "$downloads"
+
+    # The Debian archive this machine already uses; its trixie suite carries JUCE 8.0.6.
+    archive="$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' 2>/dev/null \
+               | awk '$2 == "bookworm" { print $1; exit }')"
+    if [ -z "$archive" ]; then
+        archive="$(grep -hoE '^(deb|URIs:)[[:space:]]+[^ ]+' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+                   /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{ print $2 }' | grep -v security | head -n 1)"
+    fi
+    [ -n "$archive" ] || die "could not find a Debian archive address in this machine's apt configuration"
+
+    aptdir="$(mktemp -d)"
+    trap 'rm -rf "$aptdir"' EXIT
+    mkdir -p "$aptdir/sources" "$aptdir/lists/partial" "$aptdir/cache/archives/partial"
+    cat > "$aptdir/sources/trixie.sources" <<SOURCES
+Types: deb
+URIs: $archive
+Suites: trixie
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    trixie_apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$aptdir/sources"
+                -o "Dir::State::Lists=$aptdir/lists" -o "Dir::Cache=$aptdir/cache" -o Debug::NoLocking=1
+                -o APT::Sandbox::User=root)
+
+    need_download() { [ ! -f "$downloads/$1" ] || ! echo "${sha256[$1]}  $downloads/$1" | sha256sum -c --status; }
+
+    if need_download "juce-modules-source_${juce8_version}_amd64.deb" \
+       || need_download "juce-modules-source-data_${juce8_version}_all.deb"; then
+        say "fetching JUCE ${juce8_version} from the trixie suite of $archive"
+        apt-get "${trixie_apt[@]}" update -q >/dev/null || die "apt-get update for trixie failed (is the archive reachable?)"
+        (cd "$downloads" && apt-get "${trixie_apt[@]}" download -q \
+            "juce-modules-source=${juce8_version}" "juce-modules-source-data=${juce8_version}") \
+            || die "downloading juce-modules-source ${juce8_version} failed"
+    fi
+    if need_download "juce-modules-source_${juce7_version}_amd64.deb"; then
+        say "fetching JUCE ${juce7_version} (for juceaide) from bookworm"
+        (cd "$downloads" && apt-get -o APT::Sandbox::User=root download -q "juce-modules-source=${juce7_version}") \
+            || die "downloading juce-modules-source ${juce7_version} failed"
+    fi
+
+    for f in "${!sha256[@]}"; do
+        [ -f "$downloads/$f" ] || die "$f is missing after download"
+        echo "${sha256[$f]}  $downloads/$f" | sha256sum -c --status \
+            || die "checksum mismatch for $f (expected ${sha256[$f]}, got $(sha256sum "$downloads/$f" | cut -d' ' -f1))"
+    done
+
+    rm -rf "$deps/juce8" "$deps/juce7"
+    dpkg -x "$downloads/juce-modules-source_${juce8_version}_amd64.deb" "$deps/juce8"
+    dpkg -x "$downloads/juce-modules-source-data_${juce8_version}_all.deb" "$deps/juce8"
+    dpkg -x "$downloads/juce-modules-source_${juce7_version}_amd64.deb" "$deps/juce7"
+    "$deps/juce7/usr/lib/x86_64-linux-gnu/juce/juceaide" >/dev/null 2>&1 || true
+    echo "$want_stamp" > "$stamp"
+    say "JUCE unpacked into .deps/"
+fi
+
+# ---------------------------------------------------------------------------
+# npm packages (the page tests drive Debian's Chromium through playwright-core)
+if [ -f "$root/package-lock.json" ]; then
+    lock_hash="$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)"
+    if [ "$(cat "$root/node_modules/.tolvane-lock-hash" 2>/dev/null)" != "$lock_hash" ]; then
+        say "installing npm packages"
+        (cd "$root" && npm ci --no-audit --no-fund --loglevel=error) || die "npm ci failed"
+        echo "$lock_hash" > "$root/node_modules/.tolvane-lock-hash"
+    fi
+fi
+say "done"
