@@ -18,6 +18,16 @@ float finiteOrZero (const juce::var& v)
     return std::isfinite (f) ? f : 0.0f;
 }
 
+// JUCE's parser takes a text cut off inside the root's start or end tag as a whole
+// document; such a block is refused like any other broken one. Only called once
+// getXmlFromBinary has accepted the header.
+bool textEndsWithATag (const void* data, int sizeInBytes)
+{
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+    return text.trimEnd().endsWithChar ('>');
+}
+
 bool hasChildFor (const juce::ValueTree& tree, const juce::String& paramId)
 {
     for (const auto& child : tree)
@@ -81,7 +91,7 @@ void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || ! textEndsWithATag (data, sizeInBytes) || ! xml->hasTagName (apvts.state.getType()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
