@@ -28,6 +28,23 @@ bool textEndsWithATag (const void* data, int sizeInBytes)
     return text.trimEnd().endsWithChar ('>');
 }
 
+// Repeated attribute names make a document ill-formed, but JUCE's parser keeps them all,
+// and the parameters would then read one copy while later blocks write the other.
+bool hasRepeatedAttributes (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.addIfNotAlreadyThere (element.getAttributeName (i)))
+            return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (hasRepeatedAttributes (*child))
+            return true;
+
+    return false;
+}
+
 bool hasChildFor (const juce::ValueTree& tree, const juce::String& paramId)
 {
     for (const auto& child : tree)
@@ -91,7 +108,8 @@ void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! textEndsWithATag (data, sizeInBytes) || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || ! textEndsWithATag (data, sizeInBytes) || hasRepeatedAttributes (*xml)
+        || ! xml->hasTagName (apvts.state.getType()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);

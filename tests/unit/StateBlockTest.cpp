@@ -109,6 +109,7 @@ TEST (StateBlock, refusedBlocksChangeNothing)
         { "length past a cut text", make (goodXml.substring (0, 60), 5000, false) },
         { "cut inside the root's start tag", make (goodXml.substring (0, 52)) },
         { "cut inside the root's end tag", make (goodXml.dropLastCharacters (4)) },
+        { "repeated attribute", make (withRoot ("uiTint=\"0.5\"", R"(<PARAM id="fb" value="x" value="0.2"/>)")) },
     };
 
     for (const auto& c : cases)
