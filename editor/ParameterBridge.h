@@ -1,0 +1,44 @@
+#pragma once
+
+#include "PageEventEmitter.h"
+#include "TolvaneAudioProcessor.h"
+
+#include <vector>
+
+// The editor's side of the page protocol for parameter values, meters, tempo, tint, negative
+// colours and panic. Runs on the message thread only.
+class ParameterBridge
+{
+public:
+    ParameterBridge (TolvaneAudioProcessor& processor, PageEventEmitter emitToPage);
+
+    // "ready": from now on the page gets "meters" on every tick and a full "state" on the next.
+    void pageIsReady();
+
+    // The tick's page work: "meters", then "state" when the snapshot moved.
+    void sendMetersAndState();
+
+    std::vector<float> takeParameterSnapshot() const;
+    void sendStateToPage();
+
+    void applyParamsFromPage (const juce::var& payload);
+    void setParameterFromPage (const juce::String& id, float value);
+    void setParameterTouched (const juce::String& key, bool on);
+    void endAllGestures();
+    void applyUiFromPage (const juce::var& payload);
+    void requestPanic();
+
+    bool isPageReady() const noexcept                            { return pageReady; }
+    const juce::StringArray& getTouchedParams() const noexcept   { return touchedParams; }
+    const std::vector<float>& getLastSentSnapshot() const noexcept { return lastSentSnapshot; }
+
+private:
+    TolvaneAudioProcessor& audioProcessor;
+    PageEventEmitter emitToPage;
+
+    juce::StringArray touchedParams;
+    bool pageReady = false;
+    std::vector<float> lastSentSnapshot;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterBridge)
+};
