@@ -208,6 +208,12 @@ void ParameterBridge::setParameterTouched (const juce::String& key, bool on)
     }
 }
 
+void ParameterBridge::applyTouchFromPage (const juce::var& payload)
+{
+    // A "touch" without "on" ends the gesture.
+    setParameterTouched (payload["key"].toString(), static_cast<bool> (payload["on"]));
+}
+
 void ParameterBridge::endAllGestures()
 {
     for (const auto& id : touchedParams)

@@ -24,6 +24,7 @@ public:
     void applyParamsFromPage (const juce::var& payload);
     void setParameterFromPage (const juce::String& id, float value);
     void setParameterTouched (const juce::String& key, bool on);
+    void applyTouchFromPage (const juce::var& payload);
     void endAllGestures();
     void applyUiFromPage (const juce::var& payload);
     void requestPanic();
