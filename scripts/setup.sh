@@ -30,7 +30,7 @@ apt_packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev libpng-dev libjpeg-dev
-    xvfb xauth xdotool chromium nodejs npm
+    xvfb xauth xdotool python3 chromium nodejs npm
 )
 
 missing=()
