@@ -11,55 +11,40 @@
 
 namespace
 {
-juce::String textOf (const juce::MemoryBlock& bytes)
-{
-    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
-}
-
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes;
-}
-
 juce::String json (const juce::var& value)
 {
     return juce::JSON::toString (value, juce::JSON::FormatOptions{}.withSpacing (juce::JSON::Spacing::none));
 }
 } // namespace
 
+// Byte for byte: UTF-8 written as it is (no escapes, no byte-order mark), CR LF after every
+// line but the last.
 TEST (PresetFile, bytesAreJuceJsonWithCrLfAndNoFinalLineEnd)
 {
     const auto value = juce::JSON::parse (juce::String::fromUTF8 (
         R"({"agc": true, "mode": "pp", "time": 250, "fb": 0.13, "div": null, "name": "Dämpfer ☂ \"q\"",)"
         R"( "nested": {"a": [1, 2.5], "e": {}}, "list": []})"));
 
-    const auto bytes = PresetFile::toBytes (value);
-    const juce::String expected ("{\r\n"
-                                 "  \"agc\": true,\r\n"
-                                 "  \"mode\": \"pp\",\r\n"
-                                 "  \"time\": 250,\r\n"
-                                 "  \"fb\": 0.13,\r\n"
-                                 "  \"div\": null,\r\n"
-                                 "  \"name\": \"" + juce::String::fromUTF8 ("D\xc3\xa4mpfer \xe2\x98\x82") + " \\\"q\\\"\",\r\n"
-                                 "  \"nested\": {\r\n"
-                                 "    \"a\": [\r\n"
-                                 "      1,\r\n"
-                                 "      2.5\r\n"
-                                 "    ],\r\n"
-                                 "    \"e\": {\r\n"
-                                 "    }\r\n"
-                                 "  },\r\n"
-                                 "  \"list\": []\r\n"
-                                 "}");
+    EXPECT_EQ (asBytes (PresetFile::toBytes (value)),
+               "{\r\n"
+               "  \"agc\": true,\r\n"
+               "  \"mode\": \"pp\",\r\n"
+               "  \"time\": 250,\r\n"
+               "  \"fb\": 0.13,\r\n"
+               "  \"div\": null,\r\n"
+               "  \"name\": \"D\xc3\xa4mpfer \xe2\x98\x82 \\\"q\\\"\",\r\n"
+               "  \"nested\": {\r\n"
+               "    \"a\": [\r\n"
+               "      1,\r\n"
+               "      2.5\r\n"
+               "    ],\r\n"
+               "    \"e\": {\r\n"
+               "    }\r\n"
+               "  },\r\n"
+               "  \"list\": []\r\n"
+               "}");
 
-    EXPECT_EQ (textOf (bytes), expected);
-    // UTF-8 as it is (no escapes, no byte-order mark), and every line end is CR LF.
-    EXPECT_EQ (bytes.getSize(), expected.getNumBytesAsUTF8());
-    EXPECT_NE (static_cast<const juce::uint8*> (bytes.getData())[0], 0xef);
-    EXPECT_EQ (textOf (bytes).replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1);
-    EXPECT_EQ (textOf (PresetFile::toBytes (juce::JSON::parse ("{}"))), "{\r\n}");
+    EXPECT_EQ (asBytes (PresetFile::toBytes (juce::JSON::parse ("{}"))), "{\r\n}");
 }
 
 TEST (PresetFile, onlyAJsonObjectHoldsPresetValues)
@@ -191,7 +176,7 @@ TEST (PresetFile, aFailedWriteLeavesTheEarlierFileWhole)
     EXPECT_EQ (home.root.findChildFiles (juce::File::findFiles, false).size(), 1) << "temporary file left behind";
 
     ASSERT_TRUE (PresetFile::write (target, longer));
-    EXPECT_EQ (bytesOf (target), PresetFile::toBytes (longer));
+    EXPECT_EQ (bytesOf (target), asBytes (PresetFile::toBytes (longer)));
 }
 
 TEST (PresetFile, writeReplacesALinkInsteadOfWritingThroughIt)
@@ -207,6 +192,6 @@ TEST (PresetFile, writeReplacesALinkInsteadOfWritingThroughIt)
 
     EXPECT_EQ (outside.loadFileAsString(), "keep me");
     EXPECT_FALSE (target.isSymbolicLink());
-    EXPECT_EQ (bytesOf (target), PresetFile::toBytes (juce::JSON::parse (R"({"mix": 1})")));
+    EXPECT_EQ (bytesOf (target), asBytes (PresetFile::toBytes (juce::JSON::parse (R"({"mix": 1})"))));
 }
 #endif

@@ -30,13 +30,6 @@ juce::var payload (const juce::var& name, const juce::var& data = {})
     return juce::var (object.get());
 }
 
-juce::MemoryBlock bytesOf (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return bytes;
-}
-
 std::set<juce::String> fileNamesIn (const juce::File& folder)
 {
     std::set<juce::String> names;
@@ -58,14 +51,13 @@ std::set<juce::String> listedNames (const juce::var& list)
     return names;
 }
 
-const auto presetData = parse (R"({"agc": true, "mode": "pp", "time": 250, "fb": 0.13, "div": "1/8"})");
-
 class PresetStoreTest : public ::testing::Test
 {
 protected:
     TempHome home;
     const juce::File folder = home.root.getChildFile ("Documents/Tolvane Delay/Presets");
     PresetStore store { folder };
+    const juce::var presetData = parse (R"({"agc": true, "mode": "pp", "time": 250, "fb": 0.13, "div": "1/8"})");
 
     juce::File preset (const juce::String& name) const
     {
@@ -73,7 +65,7 @@ protected:
     }
 
     // Everything under the temporary home except the presets folder and the trash.
-    std::map<juce::String, juce::MemoryBlock> everythingElse() const
+    std::map<juce::String, std::string> everythingElse() const
     {
         auto files = home.snapshot();
 
@@ -150,7 +142,7 @@ TEST_F (PresetStoreTest, saveWritesTheNamedFileThenListsIt)
     ASSERT_TRUE (store.savePreset (payload ("Dub #2", presetData)));
 
     EXPECT_EQ (fileNamesIn (folder), std::set<juce::String> { "Dub 2.tolvane" });
-    EXPECT_EQ (bytesOf (preset ("Dub 2")), PresetFile::toBytes (presetData));
+    EXPECT_EQ (bytesOf (preset ("Dub 2")), asBytes (PresetFile::toBytes (presetData)));
     EXPECT_EQ (json (store.presetList()),
                R"({"items":[{"name":"Dub 2","data":{"agc":true,"mode":"pp","time":250,"fb":0.13,"div":"1/8"}}]})");
 }
@@ -161,7 +153,7 @@ TEST_F (PresetStoreTest, saveReplacesTheWholeFileOfTheSameName)
     const auto shorter = parse (R"({"mix": 1})");
     ASSERT_TRUE (store.savePreset (payload ("Same", shorter)));
 
-    EXPECT_EQ (bytesOf (preset ("Same")), PresetFile::toBytes (shorter));
+    EXPECT_EQ (bytesOf (preset ("Same")), asBytes (PresetFile::toBytes (shorter)));
     EXPECT_EQ (fileNamesIn (folder).size(), 1u);
 }
 
@@ -205,7 +197,7 @@ TEST_F (PresetStoreTest, hostileNamesStayInsideTheFolder)
     for (const auto& [name, baseName] : names)
     {
         ASSERT_TRUE (store.savePreset (payload (name, presetData))) << name;
-        EXPECT_EQ (bytesOf (preset (baseName)), PresetFile::toBytes (presetData)) << name;
+        EXPECT_EQ (bytesOf (preset (baseName)), asBytes (PresetFile::toBytes (presetData))) << name;
     }
 
     EXPECT_EQ (fileNamesIn (folder).size(), std::size (names));
@@ -245,7 +237,7 @@ TEST_F (PresetStoreTest, saveOverALinkReplacesTheLinkNotItsTarget)
     ASSERT_TRUE (store.savePreset (payload ("x", presetData)));
 
     EXPECT_EQ (outside.loadFileAsString(), "keep me");
-    EXPECT_EQ (bytesOf (preset ("x")), PresetFile::toBytes (presetData));
+    EXPECT_EQ (bytesOf (preset ("x")), asBytes (PresetFile::toBytes (presetData)));
 }
 #endif
 
@@ -317,7 +309,7 @@ TEST_F (PresetStoreTest, deleteMovesTheNamedFileToTheTrash)
     store.deletePreset (payload ("Dub #2"));
 
     EXPECT_FALSE (preset ("Dub 2").exists());
-    EXPECT_EQ (bytesOf (trash.getChildFile ("files/Dub 2.tolvane")), PresetFile::toBytes (presetData));
+    EXPECT_EQ (bytesOf (trash.getChildFile ("files/Dub 2.tolvane")), asBytes (PresetFile::toBytes (presetData)));
     EXPECT_TRUE (trash.getChildFile ("info/Dub 2.tolvane.trashinfo").existsAsFile());
     EXPECT_EQ (json (store.presetList()), R"({"items":[]})");
 
@@ -326,8 +318,8 @@ TEST_F (PresetStoreTest, deleteMovesTheNamedFileToTheTrash)
     store.deletePreset (payload ("Dub 2"));
 
     EXPECT_FALSE (preset ("Dub 2").exists());
-    EXPECT_EQ (bytesOf (trash.getChildFile ("files/Dub 2.tolvane")), PresetFile::toBytes (presetData));
-    EXPECT_EQ (bytesOf (trash.getChildFile ("files/Dub 2 (2).tolvane")), PresetFile::toBytes (parse (R"({"mix": 1})")));
+    EXPECT_EQ (bytesOf (trash.getChildFile ("files/Dub 2.tolvane")), asBytes (PresetFile::toBytes (presetData)));
+    EXPECT_EQ (bytesOf (trash.getChildFile ("files/Dub 2 (2).tolvane")), asBytes (PresetFile::toBytes (parse (R"({"mix": 1})"))));
 }
 
 TEST_F (PresetStoreTest, deleteMovesNothingElse)
@@ -394,7 +386,7 @@ TEST_F (PresetStoreTest, importTable)
         ASSERT_TRUE (loaded.has_value()) << c.file;
         EXPECT_EQ (json (*loaded), R"({"name":)" + juce::JSON::toString (c.name) + R"(,"data":)" + c.data + "}") << c.file;
         EXPECT_EQ (fileNamesIn (folder), std::set<juce::String> { juce::String (c.name) + ".tolvane" }) << c.file;
-        EXPECT_EQ (bytesOf (preset (c.name)), PresetFile::toBytes (parse (c.data))) << c.file;
+        EXPECT_EQ (bytesOf (preset (c.name)), asBytes (PresetFile::toBytes (parse (c.data)))) << c.file;
     }
 }
 
@@ -415,7 +407,7 @@ TEST_F (PresetStoreTest, importOverwritesAPresetOfTheSameName)
     chosen.replaceWithText (R"({"mix": 0.9})");
 
     ASSERT_TRUE (store.importPreset (chosen).has_value());
-    EXPECT_EQ (bytesOf (preset ("Echo")), PresetFile::toBytes (parse (R"({"mix": 0.9})")));
+    EXPECT_EQ (bytesOf (preset ("Echo")), asBytes (PresetFile::toBytes (parse (R"({"mix": 0.9})"))));
 }
 
 TEST_F (PresetStoreTest, importOfAFileAlreadyInTheFolderWritesNothing)
@@ -448,7 +440,7 @@ TEST_F (PresetStoreTest, importOfAnotherLetterCaseOnACaseSensitiveDiskCopiesTheF
     upper.replaceWithText (R"({"mix": 0.6})");
 
     ASSERT_TRUE (store.importPreset (upper).has_value());
-    EXPECT_EQ (bytesOf (preset ("Mix")), PresetFile::toBytes (parse (R"({"mix": 0.6})")));
+    EXPECT_EQ (bytesOf (preset ("Mix")), asBytes (PresetFile::toBytes (parse (R"({"mix": 0.6})"))));
     EXPECT_EQ (listedNames (store.presetList()), std::set<juce::String> { "Mix" });
 }
 #endif

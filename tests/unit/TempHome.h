@@ -6,6 +6,19 @@
 #include <optional>
 #include <string>
 
+// Raw bytes as a std::string, which a failing test prints readably.
+inline std::string asBytes (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+
+inline std::string bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock content;
+    file.loadFileAsData (content);
+    return asBytes (content);
+}
+
 // Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME, and the working directory, at a fresh
 // temporary folder for the life of the object, so a test never sees or touches the user's
 // files, and parallel tests never share one. Everything is put back afterwards.
@@ -43,17 +56,13 @@ public:
     }
 
     // Every file under the temporary home (links not followed) with its content.
-    std::map<juce::String, juce::MemoryBlock> snapshot() const
+    std::map<juce::String, std::string> snapshot() const
     {
-        std::map<juce::String, juce::MemoryBlock> files;
+        std::map<juce::String, std::string> files;
 
         for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles,
                                                                  juce::File::FollowSymlinks::no))
-        {
-            juce::MemoryBlock content;
-            entry.getFile().loadFileAsData (content);
-            files[entry.getFile().getFullPathName()] = content;
-        }
+            files[entry.getFile().getFullPathName()] = bytesOf (entry.getFile());
 
         return files;
     }
