@@ -76,8 +76,8 @@ namespace
 
     enum class Claim { taken, nameInUse, failed };
 
-    // The record is created first and exclusively, as the freedesktop spec asks, so that two
-    // programs trashing at the same moment can never pick the same name.
+    // The record is created first and exclusively, as the freedesktop.org trash standard asks,
+    // so that two programs trashing at the same moment can never pick the same name.
     Claim claimName (const juce::File& record, const juce::String& text)
     {
         const auto fd = ::open (record.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -101,7 +101,7 @@ juce::File getHomeTrashFolder()
 {
     auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
 
-    // The XDG base directory spec says a relative path in the variable is to be ignored.
+    // A relative path in the variable is to be ignored (XDG Base Directory standard).
     if (! dataHome.startsWithChar ('/'))
     {
         const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);

@@ -3,7 +3,6 @@
 #include "PresetFile.h"
 #include "PresetStore.h"
 #include "TempHome.h"
-#include "Trash.h"
 
 #include <set>
 

@@ -37,7 +37,7 @@ TEST (Trash, homeTrashFollowsXdgDataHomeAndFallsBackToHome)
     TempHome::set ("XDG_DATA_HOME", home.root.getChildFile ("data").getFullPathName());
     EXPECT_EQ (Trash::getHomeTrashFolder(), home.root.getChildFile ("data/Trash"));
 
-    TempHome::set ("XDG_DATA_HOME", "relative/data");  // to be ignored, says the base directory spec
+    TempHome::set ("XDG_DATA_HOME", "relative/data");  // relative: to be ignored
     EXPECT_EQ (Trash::getHomeTrashFolder(), home.root.getChildFile (".local/share/Trash"));
 
     TempHome::unset ("XDG_DATA_HOME");
