@@ -3,49 +3,8 @@
 #include "PageEventEmitter.h"
 #include "TolvaneAudioProcessor.h"
 
-#include <cstdlib>
 #include <map>
 #include <vector>
-
-// Points HOME and the XDG folders at a fresh temporary folder for the lifetime of a test, so
-// that settings and preset files never touch the user's own.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tolvane-editor-test", {}, false))
-    {
-        folder.createDirectory();
-
-        for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        {
-            if (const auto* old = std::getenv (name))
-                saved[name] = old;
-
-            const auto path = juce::String (name) == "HOME" ? folder : folder.getChildFile (juce::String (name).toLowerCase());
-            setenv (name, path.getFullPathName().toRawUTF8(), 1);
-        }
-    }
-
-    ~TemporaryHome()
-    {
-        for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        {
-            if (const auto it = saved.find (name); it != saved.end())
-                setenv (name, it->second.toRawUTF8(), 1);
-            else
-                unsetenv (name);
-        }
-
-        folder.deleteRecursively();
-    }
-
-    const juce::File folder;
-
-private:
-    std::map<juce::String, juce::String> saved;
-};
 
 // Stands in for the page: keeps every event the editor sends, in order.
 struct RecordingPage

@@ -2,6 +2,7 @@
 
 #include "EditorSettingsFile.h"
 #include "EditorTestSupport.h"
+#include "TempHome.h"
 #include "WindowSizer.h"
 
 #include <cmath>
@@ -36,10 +37,10 @@ constexpr auto infinity = std::numeric_limits<double>::infinity();
 class WindowSize : public ::testing::Test
 {
 protected:
-    TemporaryHome home;
+    TempHome home;
     TolvaneAudioProcessor processor;
 
-    juce::File settingsFile() const { return home.folder.getChildFile (".config/Tolvane Delay/settings.xml"); }
+    juce::File settingsFile() const { return home.root.getChildFile (".config/Tolvane Delay/settings.xml"); }
 
     void writeSettings (const juce::String& text) const
     {
@@ -47,17 +48,11 @@ protected:
         ASSERT_TRUE (settingsFile().replaceWithText (text));
     }
 
-    juce::String settingsBytes() const
-    {
-        juce::MemoryBlock bytes;
-        settingsFile().loadFileAsData (bytes);
-        return bytes.toString();
-    }
+    std::string settingsBytes() const { return bytesOf (settingsFile()); }
 
-    static juce::String settingsText (const char* scale)
+    static std::string settingsText (const std::string& scale)
     {
-        return juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<TolvaneDelaySettings windowScale2=\"")
-               + scale + "\"/>\r\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<TolvaneDelaySettings windowScale2=\"" + scale + "\"/>\r\n";
     }
 };
 
