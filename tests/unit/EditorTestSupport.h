@@ -3,7 +3,6 @@
 #include "PageEventEmitter.h"
 #include "TolvaneAudioProcessor.h"
 
-#include <map>
 #include <vector>
 
 // Stands in for the page: keeps every event the editor sends, in order.
