@@ -52,17 +52,22 @@ function fakeBridge() {
 }
 
 function watchFirstControl() {
-  new MutationObserver((records, obs) => {
-    for (const r of records) {
-      for (const n of r.addedNodes) {
-        if (n.nodeType === 1 && n.classList.contains('kwrap')) {
-          window.__pluginClassAtFirstControl = document.documentElement.classList.contains('in-plugin');
-          obs.disconnect();
-          return;
-        }
-      }
-    }
-  }).observe(document, { childList: true, subtree: true });
+  // Wraps the DOM's insertion methods, so the check runs synchronously at the moment the
+  // first knob goes into the document (a MutationObserver would only report after the
+  // whole script had run).
+  const isControl = n => n && n.nodeType === 1 && (n.matches('.kwrap, .knob') || !!n.querySelector('.kwrap, .knob'));
+  const wrap = (proto, name) => {
+    const original = proto[name];
+    proto[name] = function (...args) {
+      if (!('__pluginClassAtFirstControl' in window) && args.some(isControl))
+        window.__pluginClassAtFirstControl = document.documentElement.classList.contains('in-plugin');
+      return original.apply(this, args);
+    };
+  };
+  wrap(Node.prototype, 'appendChild');
+  wrap(Node.prototype, 'insertBefore');
+  for (const name of ['append', 'prepend', 'before', 'after', 'replaceWith', 'replaceChildren'])
+    wrap(Element.prototype, name);
 }
 
 // Opens the page in a new context and waits for its fonts. Options: plugin (inject the bridge), width, height,
