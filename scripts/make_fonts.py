@@ -64,12 +64,13 @@ def main():
         hanken_dir = fetch(tmp, HANKEN[0], HANKEN[1])
         vt_dir = fetch(tmp, VT323[0], VT323[1])
 
-        hanken = TTFont(hanken_dir / HANKEN[2])
+        # Keep the fonts' own timestamps, so that running this again changes nothing.
+        hanken = TTFont(hanken_dir / HANKEN[2], recalcTimestamp=False)
         hanken.flavor = None
         hanken = instancer.instantiateVariableFont(hanken, {"wght": (400, 600)})
         hanken_woff = as_woff(hanken)
 
-        vt = TTFont(vt_dir / VT323[2])
+        vt = TTFont(vt_dir / VT323[2], recalcTimestamp=False)
         vt_woff = as_woff(vt)
 
         LICENCE_DIR.mkdir(parents=True, exist_ok=True)
