@@ -1,6 +1,7 @@
 #include "TolvaneAudioProcessor.h"
 
 #include "ParameterLayout.h"
+#include "TolvaneAudioProcessorEditor.h"
 
 TolvaneAudioProcessor::TolvaneAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -20,7 +21,7 @@ bool TolvaneAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* TolvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TolvaneAudioProcessorEditor (*this);
 }
 
 bool TolvaneAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,153 @@
+#include "TolvaneAudioProcessorEditor.h"
+
+#include "PageResource.h"
+
+TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor& p)
+    : TolvaneAudioProcessorEditor (p, provideResource)
+{
+}
+
+TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor& p,
+                                                          juce::WebBrowserComponent::ResourceProvider pageProvider)
+    : juce::AudioProcessorEditor (p),
+      bridge (p, [this] (const juce::Identifier& name, const juce::var& payload) { emitToPage (name, payload); }),
+      windowSizer (*this, p.uiScale),
+      presetStore (PresetStore::getPresetsFolder()),
+      webView (makeBrowserOptions()
+                   .withEventListener ("ready", [this] (juce::var)
+                                       {
+                                           bridge.pageIsReady();
+                                           sendPresetList();
+                                       })
+                   .withEventListener ("presetSave", [this] (juce::var payload) { savePreset (payload); })
+                   .withEventListener ("presetLoad", [this] (juce::var) { openPresetChooser(); })
+                   .withEventListener ("presetDelete", [this] (juce::var payload) { deletePreset (payload); })
+                   .withEventListener ("params", [this] (juce::var payload) { bridge.applyParamsFromPage (payload); })
+                   .withEventListener ("panic", [this] (juce::var) { bridge.requestPanic(); })
+                   .withEventListener ("unfocus", [this] (juce::var) { giveKeyboardBack(); })
+                   .withEventListener ("touch", [this] (juce::var payload) { bridge.applyTouchFromPage (payload); })
+                   .withEventListener ("ui", [this] (juce::var payload) { bridge.applyUiFromPage (payload); })
+                   .withEventListener ("fit", [this] (juce::var payload) { windowSizer.fitToPageHeight (payload); })
+                   .withEventListener ("resize", [this] (juce::var payload) { windowSizer.setScaleFromPage (payload); })
+                   .withResourceProvider (std::move (pageProvider)))
+{
+    addAndMakeVisible (webView);
+    setWantsKeyboardFocus (true);
+    setResizable (true, true);
+
+    windowSizer.applySizeLimits();
+    windowSizer.setInitialSize();
+
+    // Asked for only now, so that the page first loads at the window's real size.
+    webView.goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    startTimer (33);
+}
+
+TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
+{
+    stopTimer();
+    bridge.endAllGestures();
+    windowSizer.saveIfPending();
+}
+
+juce::WebBrowserComponent::Options TolvaneAudioProcessorEditor::makeBrowserOptions()
+{
+    using Options = juce::WebBrowserComponent::Options;
+
+    const auto userDataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                    .getChildFile ("Tolvane Delay")
+                                    .getChildFile ("WebView");
+
+    return Options()
+        .withBackend (Options::Backend::webview2)
+        .withWinWebView2Options (Options::WinWebView2()
+                                     .withUserDataFolder (userDataFolder)
+                                     .withBackgroundColour (juce::Colour (backgroundColour))
+                                     .withStatusBarDisabled())
+        .withNativeIntegrationEnabled()
+        .withKeepPageLoadedWhenBrowserIsHidden();
+}
+
+void TolvaneAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+bool TolvaneAudioProcessorEditor::keyPressed (const juce::KeyPress&)
+{
+    // Every key goes on to the window and the host.
+    return false;
+}
+
+void TolvaneAudioProcessorEditor::resized()
+{
+    webView.setBounds (getLocalBounds());
+    windowSizer.windowResized();
+}
+
+void TolvaneAudioProcessorEditor::timerCallback()
+{
+    windowSizer.advanceCountdowns();
+    bridge.sendMetersAndState();
+}
+
+void TolvaneAudioProcessorEditor::giveKeyboardBack()
+{
+    // Taking the focus from the web view lets the host's keyboard shortcuts work again.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void TolvaneAudioProcessorEditor::emitToPage (const juce::Identifier& name, const juce::var& payload)
+{
+    webView.emitEventIfBrowserIsVisible (name, payload);
+}
+
+void TolvaneAudioProcessorEditor::savePreset (const juce::var& payload)
+{
+    if (presetStore.savePreset (payload))
+        sendPresetList();
+}
+
+void TolvaneAudioProcessorEditor::sendPresetList()
+{
+    emitToPage ("presetList", presetStore.presetList());
+}
+
+void TolvaneAudioProcessorEditor::deletePreset (const juce::var& payload)
+{
+    presetStore.deletePreset (payload);
+    sendPresetList();
+}
+
+void TolvaneAudioProcessorEditor::openPresetChooser()
+{
+    // Replacing the chooser closes the previous dialog without a call back.
+    presetChooser = makePresetChooser (getPresetsFolder());
+
+    presetChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                [editor = juce::Component::SafePointer<TolvaneAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
+                                {
+                                    if (editor != nullptr)
+                                        editor->importChosenPreset (chooser);
+                                });
+}
+
+std::unique_ptr<juce::FileChooser> TolvaneAudioProcessorEditor::makePresetChooser (const juce::File& folder)
+{
+    return std::make_unique<juce::FileChooser> ("Load a Tolvane preset", folder, "*.tolvane;*.json");
+}
+
+void TolvaneAudioProcessorEditor::importChosenPreset (const juce::FileChooser& chooser)
+{
+    if (const auto loaded = presetStore.importPreset (chooser.getResult()))
+    {
+        sendPresetList();
+        emitToPage ("presetLoaded", *loaded);
+    }
+}
+
+juce::File TolvaneAudioProcessorEditor::getPresetsFolder()
+{
+    return PresetStore::getPresetsFolder();
+}

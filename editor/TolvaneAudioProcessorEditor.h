@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ParameterBridge.h"
+#include "PresetStore.h"
+#include "TolvaneAudioProcessor.h"
+#include "WindowSizer.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+// The plug-in window of both programs: one web view showing the page, and the editor's side of
+// the page protocol. Parameter traffic goes through the bridge, the window's shape through the
+// sizer and user presets through the store; the editor wires them to the web view and its timer.
+class TolvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    private juce::Timer
+{
+public:
+    explicit TolvaneAudioProcessorEditor (TolvaneAudioProcessor&);
+
+    // The same, with the page served by another provider, so that a test can see what the
+    // web view asks for.
+    TolvaneAudioProcessorEditor (TolvaneAudioProcessor&, juce::WebBrowserComponent::ResourceProvider pageProvider);
+
+    ~TolvaneAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    // The web view's options without its listeners and page provider.
+    static juce::WebBrowserComponent::Options makeBrowserOptions();
+
+    static constexpr juce::uint32 backgroundColour = 0xff0e061c;
+
+private:
+    void timerCallback() override;
+    void giveKeyboardBack();
+    void emitToPage (const juce::Identifier& name, const juce::var& payload);
+
+    void savePreset (const juce::var& payload);
+    void sendPresetList();
+    void deletePreset (const juce::var& payload);
+    void openPresetChooser();
+    static std::unique_ptr<juce::FileChooser> makePresetChooser (const juce::File& folder);
+    void importChosenPreset (const juce::FileChooser& chooser);
+    static juce::File getPresetsFolder();
+
+    ParameterBridge bridge;       // the gestures the page holds, whether it is ready, the last snapshot
+    WindowSizer windowSizer;      // the countdowns, the re-fits so far and the page's height
+    std::unique_ptr<juce::FileChooser> presetChooser;
+    PresetStore presetStore;
+
+    // Last, so that it goes first: its listeners and provider call into everything above.
+    juce::WebBrowserComponent webView;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessorEditor)
+};

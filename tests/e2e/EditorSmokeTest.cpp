@@ -1,0 +1,286 @@
+// Opens the plug-in's editor with its real web view in a window on the X display, lets the
+// page load and run for a few seconds, checks what the web view asked for, plays the page's
+// part in a short exchange ("ready", "fit") through the real bridge, then closes everything
+// and checks that nothing calls back into the dead editor.
+//
+// The program is a JUCE application of its own: on Linux the web view runs in a helper
+// process that is this program started again with a flag that JUCE's main recognises.
+
+#include "PageResource.h"
+#include "TolvaneAudioProcessor.h"
+#include "TolvaneAudioProcessorEditor.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+namespace
+{
+const juce::StringArray pageEvents { "ready", "presetSave", "presetLoad", "presetDelete", "params", "panic",
+                                     "unfocus", "touch", "ui", "fit", "resize" };
+
+const juce::StringArray stateMembers { "time", "fb", "hp", "lp", "res", "drive", "wob", "mix", "width", "pan", "duck", "crazy",
+                                       "mode", "sat", "satType", "agc", "dryKill", "bypass", "sync", "div", "bpm", "tint", "neg" };
+
+// Records what the editor sends, then says "ready" and reports a content height of 878.
+const char* const playThePage = R"js(
+    window.smokeTest = [];
+    for (const name of ['presetList', 'presetLoaded', 'meters', 'state'])
+        window.__JUCE__.backend.addEventListener (name, payload => window.smokeTest.push ({ name, keys: Object.keys (payload) }));
+    window.__JUCE__.backend.emitEvent ('ready', {});
+    window.__JUCE__.backend.emitEvent ('fit', { h: 878 });
+)js";
+
+const char* const askThePage = R"js(
+    JSON.stringify ({ events: window.__JUCE__.initialisationData.__juce__registeredGlobalEventIds,
+                      bridge: typeof window.__JUCE__.backend.emitEvent,
+                      loaded: document.readyState,
+                      received: window.smokeTest })
+)js";
+
+class EditorSmokeTest : public juce::JUCEApplication,
+                        private juce::Timer
+{
+public:
+    const juce::String getApplicationName() override    { return "Tolvane Delay editor smoke test"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    bool moreThanOneInstanceAllowed() override          { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        processor = std::make_unique<TolvaneAudioProcessor>();
+
+        auto editor = std::make_unique<TolvaneAudioProcessorEditor> (*processor, [this] (const juce::String& path)
+        {
+            requests.add (path);
+            return provideResource (path);
+        });
+
+        check (editor->getWidth() == 728 && editor->getHeight() == 787,
+               "a fresh editor opens at 728 x 787; it is " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+        check (requests.isEmpty(), "nothing is asked for before the message loop runs");
+
+        window = std::make_unique<juce::DocumentWindow> ("Tolvane Delay", juce::Colours::black, juce::DocumentWindow::closeButton);
+        window->setContentOwned (editor.release(), true);
+        window->setVisible (true);
+
+        startTimer (100);
+    }
+
+    void shutdown() override
+    {
+        window = nullptr;
+        processor = nullptr;
+    }
+
+private:
+    void check (bool ok, const juce::String& what)
+    {
+        std::cout << (ok ? "ok:   " : "FAIL: ") << what << std::endl;
+        ++(ok ? passed : failed);
+    }
+
+    juce::WebBrowserComponent* findWebView() const
+    {
+        if (window != nullptr)
+            if (auto* editor = window->getContentComponent())
+                for (auto* child : editor->getChildren())
+                    if (auto* webView = dynamic_cast<juce::WebBrowserComponent*> (child))
+                        return webView;
+
+        return nullptr;
+    }
+
+    void timerCallback() override
+    {
+        const auto elapsed = juce::Time::getMillisecondCounter() - phaseStart;
+
+        switch (phase)
+        {
+            case Phase::loading:
+                if (elapsed < 4000)
+                    return;
+
+                play();
+                next (Phase::exchanging);
+                return;
+
+            case Phase::exchanging:
+                if (elapsed < 1500)
+                    return;
+
+                ask();
+                next (Phase::askingThePage);
+                return;
+
+            case Phase::askingThePage:
+                if (! pageAnswer.has_value() && elapsed < 10000)
+                    return;
+
+                checkWhatThePageSaw();
+                window = nullptr;
+                next (Phase::closed);
+                return;
+
+            case Phase::closed:
+                // Anything still on its way to the deleted editor would arrive now.
+                if (elapsed < 1500)
+                    return;
+
+                checkCreateEditor();
+                next (Phase::done);
+                return;
+
+            case Phase::done:
+                if (elapsed < 500)
+                    return;
+
+                stopTimer();
+                processor = nullptr;
+                std::cout << "editor smoke test: " << passed << " passed, " << failed << " failed" << std::endl;
+                setApplicationReturnValue (failed == 0 ? 0 : 1);
+                quit();
+                return;
+        }
+    }
+
+    void play()
+    {
+        if (auto* webView = findWebView())
+            webView->evaluateJavascript (playThePage);
+    }
+
+    void ask()
+    {
+        if (auto* webView = findWebView())
+            webView->evaluateJavascript (askThePage, [this] (juce::WebBrowserComponent::EvaluationResult result)
+            {
+                if (const auto* value = result.getResult())
+                    pageAnswer = juce::JSON::parse (value->toString());
+            });
+    }
+
+    void checkWhatThePageSaw()
+    {
+        check (findWebView() != nullptr, "the editor's child is a web view");
+        check (requests.size() > 0 && requests.indexOf ("/") >= 0, "the web view asked for the page");
+        check (requests.size() == 1 && requests[0] == "/",
+               "the web view asked for \"/\" exactly once; it asked for: " + requests.joinIntoString (", "));
+
+        if (! pageAnswer.has_value())
+        {
+            check (false, "the page answered a script within 6 s");
+            return;
+        }
+
+        juce::StringArray events;
+
+        if (auto* list = (*pageAnswer)["events"].getArray())
+            for (const auto& e : *list)
+                events.add (e.toString());
+
+        check (events == pageEvents, "the page can send the eleven events, in order: " + events.joinIntoString (", "));
+        check ((*pageAnswer)["bridge"].toString() == "function", "the page has the native bridge");
+        check ((*pageAnswer)["loaded"].toString() == "complete", "the page finished loading");
+
+        juce::StringArray received;
+        juce::var state;
+
+        if (auto* list = (*pageAnswer)["received"].getArray())
+        {
+            for (const auto& e : *list)
+            {
+                received.add (e["name"].toString());
+
+                if (e["name"] == "state" && state.isVoid())
+                    state = e["keys"];
+            }
+        }
+
+        const auto firstMeters = received.indexOf ("meters");
+        const auto firstState = received.indexOf ("state");
+        check (received[0] == "presetList", "\"ready\" is answered with \"presetList\" at once");
+        check (firstMeters > 0 && firstState == firstMeters + 1, "the next tick sends \"meters\", then \"state\"");
+        check (received.size() > firstState + 3 && received.indexOf ("state", false, firstState + 1) < 0,
+               "later ticks send \"meters\" alone: " + juce::String (received.size()) + " events");
+
+        juce::StringArray stateKeys;
+
+        if (auto* keys = state.getArray())
+            for (const auto& k : *keys)
+                stateKeys.add (k.toString());
+
+        check (stateKeys == stateMembers, "\"state\" carries its 23 members in order: " + stateKeys.joinIntoString (", "));
+
+        auto* editor = window->getContentComponent();
+        check (editor->getWidth() == 728 && editor->getHeight() == 852,
+               "\"fit\" with 878 makes the window 728 x 852; it is " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+    }
+
+    void checkCreateEditor()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        check (dynamic_cast<TolvaneAudioProcessorEditor*> (editor.get()) != nullptr,
+               "createEditor makes the web view editor");
+        check (processor->uiScale.load() > 0.0f, "the scale was kept in the processor");
+    }
+
+    enum class Phase { loading, exchanging, askingThePage, closed, done };
+
+    void next (Phase p)
+    {
+        phase = p;
+        phaseStart = juce::Time::getMillisecondCounter();
+    }
+
+    std::unique_ptr<TolvaneAudioProcessor> processor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::StringArray requests;
+    std::optional<juce::var> pageAnswer;
+    Phase phase = Phase::loading;
+    juce::uint32 phaseStart = juce::Time::getMillisecondCounter();
+    int passed = 0, failed = 0;
+};
+
+juce::JUCEApplicationBase* createSmokeTest() { return new EditorSmokeTest(); }
+
+// A home of its own, so the web view's caches and the settings file stay out of the user's.
+juce::File makeTemporaryHome()
+{
+    char pattern[] = "/tmp/tolvane-editor-smoke-XXXXXX";
+    const juce::File home (mkdtemp (pattern));
+    const auto runtime = home.getChildFile ("runtime");
+    runtime.createDirectory();
+    chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    return home;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const auto isWebViewHelper = argc >= 2 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child";
+
+    if (! isWebViewHelper && std::getenv ("DISPLAY") == nullptr)
+    {
+        std::cout << "FAIL: no X display; run under xvfb-run" << std::endl;
+        return 1;
+    }
+
+    const auto home = isWebViewHelper ? juce::File() : makeTemporaryHome();
+
+    juce::JUCEApplicationBase::createInstance = &createSmokeTest;
+    const auto result = juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+
+    if (home != juce::File())
+        home.deleteRecursively();
+
+    return result;
+}
