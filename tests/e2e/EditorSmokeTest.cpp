@@ -31,6 +31,7 @@ const char* const playThePage = R"js(
         window.__JUCE__.backend.addEventListener (name, payload => window.smokeTest.push ({ name, keys: Object.keys (payload) }));
     window.__JUCE__.backend.emitEvent ('ready', {});
     window.__JUCE__.backend.emitEvent ('fit', { h: 878 });
+    window.__JUCE__.backend.emitEvent ('unfocus', {});
 )js";
 
 const char* const askThePage = R"js(
@@ -61,6 +62,8 @@ public:
         check (editor->getWidth() == 728 && editor->getHeight() == 787,
                "a fresh editor opens at 728 x 787; it is " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
         check (requests.isEmpty(), "nothing is asked for before the message loop runs");
+        check (! editor->keyPressed (juce::KeyPress ('a')) && ! editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)),
+               "the editor consumes no key");
 
         window = std::make_unique<juce::DocumentWindow> ("Tolvane Delay", juce::Colours::black, juce::DocumentWindow::closeButton);
         window->setContentOwned (editor.release(), true);
@@ -103,6 +106,8 @@ private:
                 if (elapsed < 4000)
                     return;
 
+                // The focus starts elsewhere, so that "unfocus" has to move it.
+                window->grabKeyboardFocus();
                 play();
                 next (Phase::exchanging);
                 return;
@@ -215,6 +220,7 @@ private:
         check (stateKeys == stateMembers, "\"state\" carries its 23 members in order: " + stateKeys.joinIntoString (", "));
 
         auto* editor = window->getContentComponent();
+        check (editor->hasKeyboardFocus (false), "\"unfocus\" gives the keyboard focus to the editor");
         check (editor->getWidth() == 728 && editor->getHeight() == 852,
                "\"fit\" with 878 makes the window 728 x 852; it is " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
     }
