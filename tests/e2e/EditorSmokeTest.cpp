@@ -1,6 +1,6 @@
 // Opens the plug-in's editor with its real web view in a window on the X display, lets the
 // page load and run for a few seconds, checks what the web view asked for, plays the page's
-// part in a short exchange ("ready", "fit") through the real bridge, then closes everything
+// part in a short exchange ("ready", "fit", "unfocus") through the real bridge, then closes everything
 // and checks that nothing calls back into the dead editor.
 //
 // The program is a JUCE application of its own: on Linux the web view runs in a helper
@@ -31,8 +31,10 @@ const char* const playThePage = R"js(
         window.__JUCE__.backend.addEventListener (name, payload => window.smokeTest.push ({ name, keys: Object.keys (payload) }));
     window.__JUCE__.backend.emitEvent ('ready', {});
     window.__JUCE__.backend.emitEvent ('fit', { h: 878 });
-    window.__JUCE__.backend.emitEvent ('unfocus', {});
 )js";
+
+// Sent on its own: a window resize arriving just after it can move the focus on X.
+const char* const handBackTheKeyboard = "window.__JUCE__.backend.emitEvent ('unfocus', {});";
 
 const char* const askThePage = R"js(
     JSON.stringify ({ events: window.__JUCE__.initialisationData.__juce__registeredGlobalEventIds,
@@ -100,20 +102,40 @@ private:
     {
         const auto elapsed = juce::Time::getMillisecondCounter() - phaseStart;
 
+        // The X server reports the focus change a little later, so it is watched for.
+        if (phase == Phase::unfocusing || phase == Phase::askingThePage)
+            editorTookFocus = editorTookFocus || window->getContentComponent()->hasKeyboardFocus (false);
+
         switch (phase)
         {
-            case Phase::loading:
-                if (elapsed < 4000)
+            case Phase::starting:
+                // However long the web view takes to start, give the page a few seconds once it
+                // has been asked for.
+                if (requests.isEmpty() && elapsed < 30000)
                     return;
 
-                // The focus starts elsewhere, so that "unfocus" has to move it.
-                window->grabKeyboardFocus();
-                play();
+                next (Phase::loading);
+                return;
+
+            case Phase::loading:
+                if (elapsed < 3000)
+                    return;
+
+                run (playThePage);
                 next (Phase::exchanging);
                 return;
 
             case Phase::exchanging:
                 if (elapsed < 1500)
+                    return;
+
+                check (! window->getContentComponent()->hasKeyboardFocus (false), "the editor starts without the keyboard focus");
+                run (handBackTheKeyboard);
+                next (Phase::unfocusing);
+                return;
+
+            case Phase::unfocusing:
+                if (elapsed < 1000)
                     return;
 
                 ask();
@@ -151,10 +173,10 @@ private:
         }
     }
 
-    void play()
+    void run (const char* script)
     {
         if (auto* webView = findWebView())
-            webView->evaluateJavascript (playThePage);
+            webView->evaluateJavascript (script);
     }
 
     void ask()
@@ -220,7 +242,7 @@ private:
         check (stateKeys == stateMembers, "\"state\" carries its 23 members in order: " + stateKeys.joinIntoString (", "));
 
         auto* editor = window->getContentComponent();
-        check (editor->hasKeyboardFocus (false), "\"unfocus\" gives the keyboard focus to the editor");
+        check (editorTookFocus, "\"unfocus\" gives the keyboard focus to the editor");
         check (editor->getWidth() == 728 && editor->getHeight() == 852,
                "\"fit\" with 878 makes the window 728 x 852; it is " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
     }
@@ -233,7 +255,7 @@ private:
         check (processor->uiScale.load() > 0.0f, "the scale was kept in the processor");
     }
 
-    enum class Phase { loading, exchanging, askingThePage, closed, done };
+    enum class Phase { starting, loading, exchanging, unfocusing, askingThePage, closed, done };
 
     void next (Phase p)
     {
@@ -245,8 +267,9 @@ private:
     std::unique_ptr<juce::DocumentWindow> window;
     juce::StringArray requests;
     std::optional<juce::var> pageAnswer;
-    Phase phase = Phase::loading;
+    Phase phase = Phase::starting;
     juce::uint32 phaseStart = juce::Time::getMillisecondCounter();
+    bool editorTookFocus = false;
     int passed = 0, failed = 0;
 };
 
