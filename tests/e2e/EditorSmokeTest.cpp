@@ -24,19 +24,23 @@ const juce::StringArray pageEvents { "ready", "presetSave", "presetLoad", "prese
 const juce::StringArray stateMembers { "time", "fb", "hp", "lp", "res", "drive", "wob", "mix", "width", "pan", "duck", "crazy",
                                        "mode", "sat", "satType", "agc", "dryKill", "bypass", "sync", "div", "bpm", "tint", "neg" };
 
-// Records what the editor sends, then says "ready" and reports a content height of 878.
+// Records what the editor sends, then says "ready", reports a content height of 878 and
+// holds the Feedback knob.
 const char* const playThePage = R"js(
     window.smokeTest = [];
     for (const name of ['presetList', 'presetLoaded', 'meters', 'state'])
         window.__JUCE__.backend.addEventListener (name, payload => window.smokeTest.push ({ name, keys: Object.keys (payload) }));
     window.__JUCE__.backend.emitEvent ('ready', {});
     window.__JUCE__.backend.emitEvent ('fit', { h: 878 });
+    window.__JUCE__.backend.emitEvent ('touch', { key: 'fb', on: true });
 )js";
 
 // Sent on its own: a window resize arriving just after it can move the focus on X.
 const char* const handBackTheKeyboard = "window.__JUCE__.backend.emitEvent ('unfocus', {});";
 
+// Asks for scale 1.2 just before the window closes, then reports what the page has seen.
 const char* const askThePage = R"js(
+    window.__JUCE__.backend.emitEvent ('resize', { s: 1.2 });
     JSON.stringify ({ events: window.__JUCE__.initialisationData.__juce__registeredGlobalEventIds,
                       bridge: typeof window.__JUCE__.backend.emitEvent,
                       loaded: document.readyState,
@@ -54,6 +58,7 @@ public:
     void initialise (const juce::String&) override
     {
         processor = std::make_unique<TolvaneAudioProcessor>();
+        processor->addListener (&host);
 
         auto editor = std::make_unique<TolvaneAudioProcessorEditor> (*processor, [this] (const juce::String& path)
         {
@@ -138,6 +143,7 @@ private:
                 if (elapsed < 1000)
                     return;
 
+                checkFit();
                 ask();
                 next (Phase::askingThePage);
                 return;
@@ -147,7 +153,9 @@ private:
                     return;
 
                 checkWhatThePageSaw();
+                scaleBeforeClosing = settingsFile().loadFileAsString();
                 window = nullptr;
+                checkClosing();
                 next (Phase::closed);
                 return;
 
@@ -241,10 +249,29 @@ private:
 
         check (stateKeys == stateMembers, "\"state\" carries its 23 members in order: " + stateKeys.joinIntoString (", "));
 
-        auto* editor = window->getContentComponent();
         check (editorTookFocus, "\"unfocus\" gives the keyboard focus to the editor");
+    }
+
+    static juce::File settingsFile()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tolvane Delay/settings.xml");
+    }
+
+    void checkFit()
+    {
+        auto* editor = window->getContentComponent();
         check (editor->getWidth() == 728 && editor->getHeight() == 852,
                "\"fit\" with 878 makes the window 728 x 852; it is " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+    }
+
+    void checkClosing()
+    {
+        check (host.calls == juce::StringArray ("begin fb", "end fb"),
+               "closing ends the gesture the page held, once: " + host.calls.joinIntoString (", "));
+
+        const auto scale1point2 = "windowScale2=\"1.200000047683716\"";
+        check (! scaleBeforeClosing.contains (scale1point2) && settingsFile().loadFileAsString().contains (scale1point2),
+               "closing writes the scale that was still waiting: " + settingsFile().loadFileAsString().fromLastOccurrenceOf ("<", true, false).trim());
     }
 
     void checkCreateEditor()
@@ -263,6 +290,24 @@ private:
         phaseStart = juce::Time::getMillisecondCounter();
     }
 
+    // Keeps the change gestures that reach the host.
+    struct GestureLog : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor* p, int index) override { add ("begin", p, index); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor* p, int index) override { add ("end", p, index); }
+
+        void add (const juce::String& what, juce::AudioProcessor* p, int index)
+        {
+            if (auto* parameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (p->getParameters()[index]))
+                calls.add (what + " " + parameter->getParameterID());
+        }
+
+        juce::StringArray calls;
+    };
+
+    GestureLog host;
     std::unique_ptr<TolvaneAudioProcessor> processor;
     std::unique_ptr<juce::DocumentWindow> window;
     juce::StringArray requests;
@@ -270,6 +315,7 @@ private:
     Phase phase = Phase::starting;
     juce::uint32 phaseStart = juce::Time::getMillisecondCounter();
     bool editorTookFocus = false;
+    juce::String scaleBeforeClosing;
     int passed = 0, failed = 0;
 };
 
