@@ -41,6 +41,14 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The saturation curve selected by the four saturation members: Tape, Tube or Fuzz,
+    // normalised by saturationNorm; a plain clip at +-1 while saturation is off.
+    float saturate (float x) const noexcept;
+
+    // Linear-interpolated read of a delay line `delay` samples behind writeIndex.
+    // The echo path keeps the delay within 1 ... delayLineLength - 4.
+    float readDelay (const juce::Array<float>& line, float delay) const noexcept;
+
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
 
@@ -87,5 +95,10 @@ public:
     float saturationNorm = 1.0f;
 
 private:
+    struct EchoControls;
+
+    float readParameter (juce::StringRef id);
+    void runEchoPath (juce::AudioBuffer<float>& buffer, EchoControls& controls) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };
