@@ -1,9 +1,6 @@
 #pragma once
 
-#include <array>
-
 #include "TolvaneAudioProcessor.h"
-#include "WobbleSine.h"
 
 // Control values of one block: computed once by processBlock before the echo loop, constant
 // across the block's samples, never kept between blocks. The last three are accumulated by
@@ -14,8 +11,6 @@ struct TolvaneAudioProcessor::EchoControls
     float delaySmoothing = 0.0f;
     float wobbleDepthSlow = 0.0f;
     float wobbleDepthFast = 0.0f;
-    std::array<double, 4> lfoIncrement {};  // in lfoPhase order
-    std::array<WobbleSine, 4> lfoRotation {}; // set only while a wobble depth is not 0
     float wetMakeup = 1.0f;
     float agcThreshold = 1.0f;
     float limiterThreshold = 1.0f;

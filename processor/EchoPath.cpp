@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int chunkSize = 128;
+constexpr int chunkSize = WobbleSine::maxRun;
 
 float clipUnit (float x) noexcept
 {
@@ -174,10 +174,11 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
 
         if (wobbling)
         {
-            c.lfoRotation[0].run (lfoPhase[0], c.lfoIncrement[0], slowL, n);
-            c.lfoRotation[1].run (lfoPhase[1], c.lfoIncrement[1], slowR, n);
-            c.lfoRotation[2].run (lfoPhase[2], c.lfoIncrement[2], fastL, n);
-            c.lfoRotation[3].run (lfoPhase[3], c.lfoIncrement[3], fastR, n);
+            const auto& wobble = rateConstants.wobble;
+            wobble[0].run (lfoPhase[0], slowL, n);
+            wobble[1].run (lfoPhase[1], slowR, n);
+            wobble[2].run (lfoPhase[2], fastL, n);
+            wobble[3].run (lfoPhase[3], fastR, n);
 
             for (int k = 0; k < n; ++k)
             {
@@ -185,11 +186,8 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
                 delayR[k] += slowR[k] * c.wobbleDepthSlow + fastR[k] * c.wobbleDepthFast;
             }
         }
-        else
-        {
-            for (size_t i = 0; i < lfoPhase.size(); ++i)
-                WobbleSine::skip (lfoPhase[i], c.lfoIncrement[i], n);
-        }
+
+        WobbleSine::advance (lfoPhase, rateConstants.lfoIncrement, n);
 
         // Reads, never closer than 1 sample nor further than the line allows; a delay that is
         // not a number reads at 1 sample.

@@ -7,6 +7,10 @@
 
 namespace
 {
+// -14 dBFS for the Auto Gain, -1 dBFS for the output limiter.
+const float agcThreshold = std::pow (10.0f, -0.7f);
+const float limiterThreshold = std::pow (10.0f, -0.05f);
+
 float followerCoefficient (double sampleRate, double seconds)
 {
     return std::exp (-1.0f / (float) (sampleRate * seconds));
@@ -55,19 +59,40 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         ramp->reset (sampleRate, 0.03);
 
     lfoPhase = { 0.0, 0.0, 0.0, 0.0 };
+
+    // An 80 ms one-pole glide for the delay; the wobble oscillators at 0.61 and 0.53 Hz (slow,
+    // left and right) and 3.7 and 4.1 Hz (fast).
+    rateConstants.delaySmoothing = 1.0f - std::exp (-1.0f / (float) (0.08 * sampleRate));
+    rateConstants.lfoIncrement = { 0.61 / sampleRate, 0.53 / sampleRate, 3.7 / sampleRate, 4.1 / sampleRate };
+
+    for (size_t i = 0; i < rateConstants.wobble.size(); ++i)
+        rateConstants.wobble[i].prepare (rateConstants.lfoIncrement[i]);
 }
 
-float TolvaneAudioProcessor::readParameter (juce::StringRef id)
+// Sets saturationDrive and saturationNorm for the block. The normalisation takes 65 calls of
+// saturate, so it is only redone when one of its inputs changed.
+void TolvaneAudioProcessor::updateSaturationCurve (float drive)
 {
-    const auto value = readRawParameter (apvts, id);
+    saturationDrive = 1.0f + 14.0f * drive;
+    auto& curve = saturationCurve;
 
-    // A host can hand over a NaN, which the parameter keeps as it is. Reading it as the
-    // range's start keeps it out of the ramps, the filters and the delay lines, where it
-    // would otherwise stay for good.
-    if (std::isnan (value))
-        return apvts.getParameter (id)->getNormalisableRange().start;
+    if (curve.valid && curve.on == saturationOn && curve.type == saturationType && juce::exactlyEqual (curve.drive, drive))
+    {
+        saturationNorm = curve.norm;
+        return;
+    }
 
-    return value;
+    // Normalised so that the largest value over -1 ... 1 has magnitude 1; the slope at 0
+    // sets the trim that keeps the loop's small-signal gain at 1.
+    saturationNorm = 1.0f;
+    float peak = 0.0f;
+
+    for (int i = 0; i <= 64; ++i)
+        peak = juce::jmax (std::abs (saturate ((float) i * 0.03125f - 1.0f)), peak);
+
+    saturationNorm = peak > 0.0f ? peak : 1.0f;
+    curve = { true, saturationOn, saturationType, drive, saturationNorm,
+              saturationOn ? juce::jmax (saturate (0.001f) / 0.001f, 1.0f) : 1.0f };
 }
 
 void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -108,26 +133,27 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto sampleRate = currentSampleRate;
 
-    const auto pingPong = readParameter ("pingpong") > 0.5f;
-    const auto bypass = readParameter ("bypass") > 0.5f;
-    const auto autoGain = readParameter ("agc") > 0.5f;
-    const auto dryKill = readParameter ("dryKill") > 0.5f;
-    const auto sync = readParameter ("sync") > 0.5f;
-    const auto divisionIndex = (int) readParameter ("div");
-    saturationOn = readParameter ("sat") > 0.5f;
-    saturationType = (int) readParameter ("satType");
-    const auto drive = readParameter ("drive");
-    const auto feedback = readParameter ("fb");
-    const auto mix = readParameter ("mix");
-    const auto width = readParameter ("width");
-    const auto wobble = readParameter ("wob");
-    const auto crazy = readParameter ("crazy");
-    const auto pan = readParameter ("pan");
-    duckAmount.setTargetValue (readParameter ("duck"));
-    const auto resonanceDb = readParameter ("res");
-    const auto lowCutHz = readParameter ("hp");
-    const auto lowPassCutoff = juce::jmin ((float) (0.45 * sampleRate), readParameter ("lp"));
-    const auto timeMs = readParameter ("time");
+    const auto& p = parameters;
+    const auto pingPong = p.pingpong.read() > 0.5f;
+    const auto bypass = p.bypass.read() > 0.5f;
+    const auto autoGain = p.agc.read() > 0.5f;
+    const auto dryKill = p.dryKill.read() > 0.5f;
+    const auto sync = p.sync.read() > 0.5f;
+    const auto divisionIndex = (int) p.div.read();
+    saturationOn = p.sat.read() > 0.5f;
+    saturationType = (int) p.satType.read();
+    const auto drive = p.drive.read();
+    const auto feedback = p.fb.read();
+    const auto mix = p.mix.read();
+    const auto width = p.width.read();
+    const auto wobble = p.wob.read();
+    const auto crazy = p.crazy.read();
+    const auto pan = p.pan.read();
+    duckAmount.setTargetValue (p.duck.read());
+    const auto resonanceDb = p.res.read();
+    const auto lowCutHz = p.hp.read();
+    const auto lowPassCutoff = juce::jmin ((float) (0.45 * sampleRate), p.lp.read());
+    const auto timeMs = p.time.read();
 
     // Echo time: the Time knob, or a note division of the host tempo.
     float delayTimeMs = timeMs;
@@ -141,17 +167,8 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     EchoControls controls;
     controls.delayTargetSamples = (float) ((double) delayTimeMs * 0.001 * sampleRate);
 
-    // Saturation curve: normalised so that its largest value over -1 ... 1 has magnitude 1;
-    // its slope at 0 sets the trim that keeps the loop's small-signal gain at 1.
-    saturationDrive = 1.0f + 14.0f * drive;
-    saturationNorm = 1.0f;
-    float peak = 0.0f;
-
-    for (int i = 0; i <= 64; ++i)
-        peak = juce::jmax (std::abs (saturate ((float) i * 0.03125f - 1.0f)), peak);
-
-    saturationNorm = peak > 0.0f ? peak : 1.0f;
-    const auto saturationSlope = saturationOn ? juce::jmax (saturate (0.001f) / 0.001f, 1.0f) : 1.0f;
+    updateSaturationCurve (drive);
+    const auto saturationSlope = saturationCurve.slope;
 
     // Feedback: above unity only while something in the loop can hold the level.
     auto feedbackTarget = feedback;
@@ -174,11 +191,19 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (transportStopped && crazy < 0.01f)
         feedbackTarget = juce::jmin (0.85f, feedbackTarget);
 
-    // Resonance in dB around a flat 0.70710677; the Low Cut gets 60 % of the decibels.
-    highPass.setCutoffFrequency (lowCutHz);
-    highPass.setResonance (juce::jmax (0.1f, std::pow (10.0f, (resonanceDb * 0.6f) / 20.0f) * 0.70710677f));
-    lowPass.setCutoffFrequency (lowPassCutoff);
-    lowPass.setResonance (juce::jmax (0.1f, std::pow (10.0f, resonanceDb / 20.0f) * 0.70710677f));
+    // Resonance in dB around a flat 0.70710677; the Low Cut gets 60 % of the decibels. Each
+    // setter recomputes coefficients with a tangent, so unchanged values are not set again.
+    const auto setIfChanged = [] (auto& filter, float cutoff, float resonance)
+    {
+        if (! juce::exactlyEqual (filter.getCutoffFrequency(), cutoff))
+            filter.setCutoffFrequency (cutoff);
+
+        if (! juce::exactlyEqual (filter.getResonance(), resonance))
+            filter.setResonance (resonance);
+    };
+
+    setIfChanged (highPass, lowCutHz, juce::jmax (0.1f, std::pow (10.0f, (resonanceDb * 0.6f) / 20.0f) * 0.70710677f));
+    setIfChanged (lowPass, lowPassCutoff, juce::jmax (0.1f, std::pow (10.0f, resonanceDb / 20.0f) * 0.70710677f));
 
     constexpr auto halfPi = 1.5707964f;
     dryGain.setTargetValue (bypass ? 1.0f : (dryKill ? 0.0f : std::cos (mix * halfPi)));
@@ -194,17 +219,11 @@ void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     saturationTrim.setTargetValue (unityTrim * std::pow (crazyTrim / unityTrim, crazy));
 
     controls.wetMakeup = std::pow (std::sqrt (juce::jmin (4.0f, saturationSlope)), 1.0f - crazy);
-    controls.delaySmoothing = 1.0f - std::exp (-1.0f / (float) (0.08 * sampleRate));
+    controls.delaySmoothing = rateConstants.delaySmoothing;
     controls.wobbleDepthSlow = (float) sampleRate * (wobble * 0.0035f);
     controls.wobbleDepthFast = (float) sampleRate * (wobble * 0.00025f);
-    controls.lfoIncrement = { 0.61 / sampleRate, 0.53 / sampleRate, 3.7 / sampleRate, 4.1 / sampleRate };
-
-    if (! juce::exactlyEqual (controls.wobbleDepthSlow, 0.0f) || ! juce::exactlyEqual (controls.wobbleDepthFast, 0.0f))
-        for (size_t i = 0; i < controls.lfoRotation.size(); ++i)
-            controls.lfoRotation[i] = WobbleSine::forIncrement (controls.lfoIncrement[i]);
-
-    controls.agcThreshold = std::pow (10.0f, -0.7f);
-    controls.limiterThreshold = std::pow (10.0f, -0.05f);
+    controls.agcThreshold = agcThreshold;
+    controls.limiterThreshold = limiterThreshold;
     controls.pingPong = pingPong;
     controls.autoGain = autoGain;
 

@@ -92,7 +92,7 @@ juce::ParameterID makeParameterId (const juce::String& id)
     return { id, 1 };
 }
 
-float readRawParameter (juce::AudioProcessorValueTreeState& state, juce::StringRef id)
+float readRawParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
     return state.getRawParameterValue (id)->load();
 }

@@ -20,6 +20,5 @@ juce::NormalisableRange<float> rangeWithCentre (float minimum, float maximum, fl
 
 juce::ParameterID makeParameterId (const juce::String& id);
 
-// The parameter's current real-world value. Lock-free and allocation-free (the ID is only
-// referenced, never copied into a String), so the audio thread may call it every block.
-float readRawParameter (juce::AudioProcessorValueTreeState& state, juce::StringRef id);
+// The parameter's current real-world value; lock-free, safe on the audio thread.
+float readRawParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id);

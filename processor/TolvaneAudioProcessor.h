@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 
+#include "EngineParameters.h"
 #include "EnvelopeFollower.h"
+#include "WobbleSine.h"
 
 // The delay effect of both deliverables. Its data members are public: the editor uses the
 // value-tree state and the published atomics directly, and the engine's state lives here.
@@ -97,8 +99,28 @@ public:
 private:
     struct EchoControls;
 
-    float readParameter (juce::StringRef id);
+    // What depends only on the sample rate, computed by prepareToPlay.
+    struct RateConstants
+    {
+        float delaySmoothing = 0.0f;
+        std::array<double, 4> lfoIncrement {}; // in lfoPhase order
+        std::array<WobbleSine, 4> wobble {};
+    };
+
+    // The saturation curve's normalisation, kept for the settings it was computed for.
+    struct SaturationCurve
+    {
+        bool valid = false, on = false;
+        int type = 0;
+        float drive = 0.0f, norm = 1.0f, slope = 1.0f;
+    };
+
+    void updateSaturationCurve (float drive);
     void runEchoPath (juce::AudioBuffer<float>& buffer, EchoControls& controls) noexcept;
+
+    EngineParameters parameters { apvts };
+    RateConstants rateConstants;
+    SaturationCurve saturationCurve;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };

@@ -1,61 +1,64 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 
-// The wobble oscillators' sines, sin(2 pi phase) in double precision, for a run of samples.
+// One wobble oscillator's sines, sin(2 pi phase) in double precision, for a run of samples.
 //
-// Four std::sin calls per sample would cost more than the rest of the echo path. Instead a
-// run starts from the exact sine and cosine of its first phase and carries them forward by
-// rotating through the per-sample angle step. Over a run of a few hundred samples the
-// rotation stays within about 1e-13 of std::sin, far below the resolution of the single
-// that each sine is rounded to. The phase itself advances and wraps exactly as it would
-// sample by sample, so the next run starts from the exact phase again.
+// Four std::sin calls per sample would cost more than the rest of the echo path. A run
+// instead starts from the exact sine and cosine of its first phase and turns them by k steps
+// with tables of cos(k theta) and sin(k theta), built once per sample rate with std::cos and
+// std::sin. Each value is then within a few units of double rounding of std::sin of the phase
+// advanced sample by sample, far below the resolution of the single it is rounded to, and
+// the samples of a run are independent of each other, so the loop vectorises.
 struct WobbleSine
 {
     static constexpr double twoPi = 6.283185307179586;
+    static constexpr int maxRun = 128;
 
-    double sinStep = 0.0;
-    double cosStep = 1.0;
-
-    static WobbleSine forIncrement (double increment) noexcept
+    void prepare (double phaseIncrement) noexcept
     {
-        return { std::sin (increment * twoPi), std::cos (increment * twoPi) };
+        for (int k = 0; k < maxRun; ++k)
+        {
+            cosSteps[(size_t) k] = std::cos ((double) k * phaseIncrement * twoPi);
+            sinSteps[(size_t) k] = std::sin ((double) k * phaseIncrement * twoPi);
+        }
     }
 
-    // The phase gains `increment` per sample and loses 1 when it reaches 1.
+    // out[k] := single (sin (2 pi phase_k)) for k < numSamples (at most maxRun), where phase_k
+    // is `phase` advanced k times.
+    void run (double phase, float* out, int numSamples) const noexcept
+    {
+        const auto s = std::sin (phase * twoPi);
+        const auto c = std::cos (phase * twoPi);
+
+        for (int k = 0; k < numSamples; ++k)
+            out[k] = (float) (s * cosSteps[(size_t) k] + c * sinSteps[(size_t) k]);
+    }
+
+    // A phase in cycles gains its increment per sample and loses 1 when it reaches 1.
     static double advance (double phase, double increment) noexcept
     {
         phase += increment;
         return phase >= 1.0 ? phase - 1.0 : phase;
     }
 
-    // out[k] := single (sin (2 pi phase)) with the phase as it stands before sample k's advance;
-    // `phase` ends advanced by `numSamples` steps.
-    void run (double& phase, double increment, float* out, int numSamples) const noexcept
+    // Advances all four phases by numSamples steps, in one loop so that their chains overlap.
+    static void advance (std::array<double, 4>& phases, const std::array<double, 4>& increments, int numSamples) noexcept
     {
-        auto s = std::sin (phase * twoPi);
-        auto c = std::cos (phase * twoPi);
-        auto p = phase;
+        auto p0 = phases[0], p1 = phases[1], p2 = phases[2], p3 = phases[3];
 
         for (int k = 0; k < numSamples; ++k)
         {
-            out[k] = (float) s;
-            const auto nextSin = s * cosStep + c * sinStep;
-            c = c * cosStep - s * sinStep;
-            s = nextSin;
-            p = advance (p, increment);
+            p0 = advance (p0, increments[0]);
+            p1 = advance (p1, increments[1]);
+            p2 = advance (p2, increments[2]);
+            p3 = advance (p3, increments[3]);
         }
 
-        phase = p;
+        phases = { p0, p1, p2, p3 };
     }
 
-    static void skip (double& phase, double increment, int numSamples) noexcept
-    {
-        auto p = phase;
-
-        for (int k = 0; k < numSamples; ++k)
-            p = advance (p, increment);
-
-        phase = p;
-    }
+    std::array<double, maxRun> cosSteps {};
+    std::array<double, maxRun> sinSteps {};
 };

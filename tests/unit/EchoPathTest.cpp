@@ -393,7 +393,7 @@ TEST (BadInput, nonFiniteSamplesActAsSilence)
     right.resize ((size_t) n * 2, 0.0f);
     auto badLeft = left, badRight = right;
 
-    for (const auto [at, value] : { std::pair { 1000, nanValue }, std::pair { 5000, inf }, std::pair { 9000, -inf } })
+    for (const auto& [at, value] : { std::pair { 1000, nanValue }, std::pair { 5000, inf }, std::pair { 9000, -inf } })
     {
         badLeft[(size_t) at] = value;
         badRight[(size_t) at + 7] = value;

@@ -10,7 +10,7 @@ constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST (Preparation, sizesAndClearsTheLines)
 {
-    for (const auto [rate, length] : { std::pair { 44100.0, 198458 }, std::pair { 48000.0, 216008 }, std::pair { 192000.0, 864008 } })
+    for (const auto& [rate, length] : { std::pair { 44100.0, 198458 }, std::pair { 48000.0, 216008 }, std::pair { 192000.0, 864008 } })
     {
         EngineFixture e;
         e.prepare (rate);
@@ -31,7 +31,7 @@ TEST (Preparation, sizesAndClearsTheLines)
 
 TEST (Preparation, firstPreparationFadesInSecondDoesNot)
 {
-    for (const auto [rate, rampLength] : { std::pair { 44100.0, 1323 }, std::pair { 48000.0, 1440 } })
+    for (const auto& [rate, rampLength] : { std::pair { 44100.0, 1323 }, std::pair { 48000.0, 1440 } })
     {
         EngineFixture e;
         e.set ("mix", 0.0f); // dry only: the output is the dry ramp times the input
@@ -224,7 +224,7 @@ TEST (TransportLatch, capsFeedbackOnlyWhileStoppedAndCalm)
 
 TEST (FeedbackTarget, capsBelowUnityWhenNothingHoldsTheLoop)
 {
-    for (const auto [sat, agc, expected] : { std::tuple { 0.0f, 0.0f, 0.97f }, std::tuple { 1.0f, 0.0f, 1.1f },
+    for (const auto& [sat, agc, expected] : { std::tuple { 0.0f, 0.0f, 0.97f }, std::tuple { 1.0f, 0.0f, 1.1f },
                                              std::tuple { 0.0f, 1.0f, 1.1f }, std::tuple { 1.0f, 1.0f, 1.1f } })
     {
         EngineFixture e;

@@ -106,7 +106,7 @@ TEST (Saturate, offIsAPlainClipWithoutNormalisation)
 {
     Saturator s (false, 2, 1.0f);
 
-    for (const auto [x, expected] : { std::pair { 0.3f, 0.3f }, std::pair { -0.7f, -0.7f }, std::pair { 2.0f, 1.0f }, std::pair { -3.0f, -1.0f } })
+    for (const auto& [x, expected] : { std::pair { 0.3f, 0.3f }, std::pair { -0.7f, -0.7f }, std::pair { 2.0f, 1.0f }, std::pair { -3.0f, -1.0f } })
         EXPECT_EQ (s.processor.saturate (x), expected);
 }
 
