@@ -1,9 +1,11 @@
 #include "TolvaneAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "EchoControls.h"
+#include "SaturatorMath.h"
 
 // The per-sample echo path. For speed it runs in chunks of up to chunkSize samples, stage by
 // stage: every stage finishes the whole chunk before the next begins, so each loop is short,
@@ -16,32 +18,47 @@ namespace
 {
 constexpr int chunkSize = WobbleSine::maxRun;
 
+// -1 below -1, else min (1, x); written as max/min so that the loops using it vectorise.
 float clipUnit (float x) noexcept
 {
-    return x < -1.0f ? -1.0f : juce::jmin (1.0f, x);
+    return std::max (std::min (1.0f, x), -1.0f);
 }
 
 float tapeCurve (float y, float drive) noexcept
 {
-    return std::tanh (drive * y);
+    return saturatorMath::tanhSingle (drive * y);
 }
 
 // Softer and lower on the negative half, lifted by a small square term that grows with drive.
-float tubeCurve (float y, float drive) noexcept
+// Takes tanh(drive y) and tanh(0.55 drive y), so that a run can compute them in a vector loop.
+float tubeFromTanh (float y, float drive, float tanhFull, float tanhSoft) noexcept
 {
-    if (y >= 0.0f)
-        return std::tanh (drive * y);
-
-    return 0.85f * std::tanh (0.55f * drive * y) + ((drive - 1.0f) * 0.02f / 14.0f) * y * y;
+    return y >= 0.0f ? tanhFull : 0.85f * tanhSoft + ((drive - 1.0f) * 0.02f / 14.0f) * y * y;
 }
 
-// An exponential knee that flattens once it reaches 0.8.
+float tubeCurve (float y, float drive) noexcept
+{
+    return tubeFromTanh (y, drive, saturatorMath::tanhSingle (drive * y), saturatorMath::tanhSingle (0.55f * drive * y));
+}
+
+// An exponential knee that flattens once it reaches 0.8. Takes exp(-|1.6 drive y|).
+float fuzzKneeArgument (float y, float drive) noexcept
+{
+    return -std::abs (1.6f * drive * y);
+}
+
+float fuzzFromExp (float y, float knee) noexcept
+{
+    // The sign is -1 below 0, else 1 (y + 0 turns -0 into +0); the clamp is -0.8 below -0.8,
+    // else min (0.8, v). Both written without branches: the sign of an echo is unpredictable.
+    const auto sign = std::copysign (1.0f, y + 0.0f);
+    const auto v = (1.0f - knee) * sign;
+    return std::max (std::min (0.8f, v), -0.8f) / 0.8f;
+}
+
 float fuzzCurve (float y, float drive) noexcept
 {
-    const auto sign = y < 0.0f ? -1.0f : 1.0f;
-    auto v = (1.0f - std::exp (-std::abs (1.6f * drive * y))) * sign;
-    v = v < -0.8f ? -0.8f : juce::jmin (0.8f, v);
-    return v / 0.8f;
+    return fuzzFromExp (y, saturatorMath::expSingle (fuzzKneeArgument (y, drive)));
 }
 
 // A non-finite input sample must not reach the lines, the filters or the followers.
@@ -103,11 +120,41 @@ float glide (float current, float target, float coefficient, float* out, int n) 
     return current;
 }
 
-template <typename Curve>
-void saturateRun (Curve curve, float drive, float norm, const float* in, const float* trim, float* out, int n) noexcept
+// saturate (with saturation on), then the trim, over a run; `in` is clipped in place and
+// `scratchA`, `scratchB` are overwritten. Each step has a loop of its own so that the
+// transcendental functions vectorise, which they do not next to the clip or the selects.
+void saturateRun (int type, float drive, float norm, float* in, const float* trim, float* out,
+                  float* scratchA, float* scratchB, int n) noexcept
 {
     for (int k = 0; k < n; ++k)
-        out[k] = (curve (clipUnit (in[k]), drive) / norm) * trim[k];
+        in[k] = clipUnit (in[k]);
+
+    switch (type)
+    {
+        case 0:
+            for (int k = 0; k < n; ++k)
+                out[k] = (saturatorMath::tanhSingle (drive * in[k]) / norm) * trim[k];
+            break;
+
+        case 1:
+            for (int k = 0; k < n; ++k)
+            {
+                scratchA[k] = saturatorMath::tanhSingle (drive * in[k]);
+                scratchB[k] = saturatorMath::tanhSingle (0.55f * drive * in[k]);
+            }
+
+            for (int k = 0; k < n; ++k)
+                out[k] = (tubeFromTanh (in[k], drive, scratchA[k], scratchB[k]) / norm) * trim[k];
+            break;
+
+        default:
+            for (int k = 0; k < n; ++k)
+                scratchA[k] = saturatorMath::expSingle (fuzzKneeArgument (in[k], drive));
+
+            for (int k = 0; k < n; ++k)
+                out[k] = (fuzzFromExp (in[k], scratchA[k]) / norm) * trim[k];
+            break;
+    }
 }
 } // namespace
 
@@ -147,6 +194,7 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
     float echoL[chunkSize], echoR[chunkSize], duckGain[chunkSize];
     float trim[chunkSize], feedback[chunkSize], direct[chunkSize], cross[chunkSize];
     float gainL[chunkSize], gainR[chunkSize], duck[chunkSize], dry[chunkSize], wet[chunkSize];
+    float scratchA[chunkSize], scratchB[chunkSize];
 
     for (int start = 0; start < buffer.getNumSamples();)
     {
@@ -222,24 +270,8 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
         }
         else
         {
-            const auto drive = saturationDrive;
-            const auto norm = saturationNorm;
-
-            switch (saturationType)
-            {
-                case 0:
-                    saturateRun (tapeCurve, drive, norm, delayL, trim, echoL, n);
-                    saturateRun (tapeCurve, drive, norm, delayR, trim, echoR, n);
-                    break;
-                case 1:
-                    saturateRun (tubeCurve, drive, norm, delayL, trim, echoL, n);
-                    saturateRun (tubeCurve, drive, norm, delayR, trim, echoR, n);
-                    break;
-                default:
-                    saturateRun (fuzzCurve, drive, norm, delayL, trim, echoL, n);
-                    saturateRun (fuzzCurve, drive, norm, delayR, trim, echoR, n);
-                    break;
-            }
+            saturateRun (saturationType, saturationDrive, saturationNorm, delayL, trim, echoL, scratchA, scratchB, n);
+            saturateRun (saturationType, saturationDrive, saturationNorm, delayR, trim, echoR, scratchA, scratchB, n);
         }
 
         // Auto Gain and the ducking detector: two independent serial chains in one loop.
