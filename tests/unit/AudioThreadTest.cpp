@@ -10,6 +10,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#if defined (_WIN32)
+ #include <malloc.h>
+#endif
+
 #if defined (__GLIBC__)
  #include <dlfcn.h>
  #include <pthread.h>
