@@ -18,6 +18,33 @@ float finiteOrZero (const juce::var& v)
     return std::isfinite (f) ? f : 0.0f;
 }
 
+// JUCE's parser takes a text cut off inside the root's start or end tag as a whole
+// document; such a block is refused like any other broken one. Only called once
+// getXmlFromBinary has accepted the header.
+bool textEndsWithATag (const void* data, int sizeInBytes)
+{
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+    return text.trimEnd().endsWithChar ('>');
+}
+
+// Repeated attribute names make a document ill-formed, but JUCE's parser keeps them all,
+// and the parameters would then read one copy while later blocks write the other.
+bool hasRepeatedAttributes (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.addIfNotAlreadyThere (element.getAttributeName (i)))
+            return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (hasRepeatedAttributes (*child))
+            return true;
+
+    return false;
+}
+
 bool hasChildFor (const juce::ValueTree& tree, const juce::String& paramId)
 {
     for (const auto& child : tree)
@@ -81,7 +108,8 @@ void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || ! textEndsWithATag (data, sizeInBytes) || hasRepeatedAttributes (*xml)
+        || ! xml->hasTagName (apvts.state.getType()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
