@@ -330,6 +330,28 @@ TEST (Meters, holdTheBlockPeakAndDecayByFourFifths)
     }
 }
 
+// The framework's bypass runs processBlockBypassed instead of processBlock: the meters,
+// like everything else of the engine, stand still until it ends.
+TEST (Meters, standStillWhileTheFrameworkBypasses)
+{
+    EngineFixture e;
+    e.set ("mix", 0.0f);
+    e.prepare (44100.0, 64);
+    e.run (std::vector<float> (64, 0.5f), std::vector<float> (64, 0.25f), 64);
+    const auto left = e.processor.meterLeft.load();
+    const auto right = e.processor.meterRight.load();
+    ASSERT_GT (left, 0.0f);
+
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+
+    for (int i = 0; i < 10; ++i)
+        e.processor.processBlockBypassed (block, e.midi);
+
+    EXPECT_EQ (e.processor.meterLeft.load(), left);
+    EXPECT_EQ (e.processor.meterRight.load(), right);
+}
+
 TEST (GainReduction, readsZeroWithAutoGainOffAndFloorsAtMinus60)
 {
     EngineFixture e;
