@@ -45,9 +45,9 @@ def read_wav(path):
 
 
 def check_echoes(samples):
-    """Wet only, filters wide open, no wobble and a delay that needs no glide: the n-th echo of the impulse
-    sits exactly n x 250 ms after it, on the left for odd n and on the right for even n,
-    while the other side is silent there."""
+    """Wet only, filters wide open, no wobble and a delay that needs no glide: the n-th echo
+    of the impulse sits exactly n x 250 ms after it, on the left for odd n and on the right
+    for even n, while the other side is silent there."""
     left, right = samples[0::2], samples[1::2]
     spacing = RATE // 4
     for n in range(1, 5):
