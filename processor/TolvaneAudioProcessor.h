@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 
+#include "EngineParameters.h"
 #include "EnvelopeFollower.h"
+#include "WobbleSine.h"
 
 // The delay effect of both deliverables. Its data members are public: the editor uses the
 // value-tree state and the published atomics directly, and the engine's state lives here.
@@ -40,6 +42,14 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The saturation curve selected by the four saturation members: Tape, Tube or Fuzz,
+    // normalised by saturationNorm; a plain clip at +-1 while saturation is off.
+    float saturate (float x) const noexcept;
+
+    // Linear-interpolated read of a delay line `delay` samples behind writeIndex.
+    // The echo path keeps the delay within 1 ... delayLineLength - 4.
+    float readDelay (const juce::Array<float>& line, float delay) const noexcept;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
@@ -87,5 +97,30 @@ public:
     float saturationNorm = 1.0f;
 
 private:
+    struct EchoControls;
+
+    // What depends only on the sample rate, computed by prepareToPlay.
+    struct RateConstants
+    {
+        float delaySmoothing = 0.0f;
+        std::array<double, 4> lfoIncrement {}; // in lfoPhase order
+        std::array<WobbleSine, 4> wobble {};
+    };
+
+    // The saturation curve's normalisation, kept for the settings it was computed for.
+    struct SaturationCurve
+    {
+        bool valid = false, on = false;
+        int type = 0;
+        float drive = 0.0f, norm = 1.0f, slope = 1.0f;
+    };
+
+    void updateSaturationCurve (float drive);
+    void runEchoPath (juce::AudioBuffer<float>& buffer, EchoControls& controls) noexcept;
+
+    EngineParameters parameters { apvts };
+    RateConstants rateConstants;
+    SaturationCurve saturationCurve;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };

@@ -90,6 +90,48 @@ TEST_F (HostedPluginTest, hostBypassPassesStereoInput)
         EXPECT_TRUE (samplesEqual (output, input, channel, 0));
 }
 
+// The host's bypass freezes the engine: an echo that was still in the lines when the bypass
+// began is heard once it ends, as late as the bypass lasted.
+TEST_F (HostedPluginTest, echoesInTheLinesComeBackAfterTheHostBypass)
+{
+    for (const auto& [id, text] : { std::pair { "sync", "0" }, { "time", "250" }, { "wob", "0" },
+                                    { "fb", "0" }, { "mix", "1" }, { "pingpong", "0" } })
+    {
+        auto* parameter = hosted::findParameter (*plugin, id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    }
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    // An impulse, then 100 ms of silence: the echo, due at 250 ms (where the delay starts
+    // after preparation, so there is no glide), is still in the lines.
+    const auto echoAt = (int) (0.25 * sampleRate);
+    const auto before = (int) (0.1 * sampleRate);
+    juce::AudioBuffer<float> audio (2, before);
+    audio.clear();
+    audio.setSample (0, 0, 0.5f);
+    audio.setSample (1, 0, 0.5f);
+    hosted::processInBlocks (*plugin, audio, blockSize);
+
+    setParameter (*plugin, "byps", 1.0f);
+    juce::AudioBuffer<float> bypassed (2, (int) sampleRate);
+    bypassed.clear();
+    hosted::processInBlocks (*plugin, bypassed, blockSize);
+    EXPECT_EQ (bypassed.getMagnitude (0, bypassed.getNumSamples()), 0.0f);
+
+    setParameter (*plugin, "byps", 0.0f);
+    juce::AudioBuffer<float> after (2, echoAt);
+    after.clear();
+    hosted::processInBlocks (*plugin, after, blockSize);
+
+    // The whole echo lands where the lines left off: the rest of the 250 ms after the bypass.
+    const auto expectedAt = echoAt - before;
+    EXPECT_EQ (after.getMagnitude (0, 0, expectedAt - 2), 0.0f);
+    EXPECT_GT (after.getMagnitude (0, expectedAt - 2, 4), 0.1f);
+    EXPECT_GT (after.getMagnitude (1, expectedAt - 2, 4), 0.1f);
+}
+
 // A mono input under the host's bypass is heard on the left only.
 TEST_F (HostedPluginTest, hostBypassPlaysMonoInputOnTheLeft)
 {
