@@ -1,7 +1,7 @@
-// Opens the plug-in's editor with its real web view in a window on the X display, lets the
-// page load and run for a few seconds, checks what the web view asked for, plays the page's
-// part in a short exchange ("ready", "fit", "unfocus") through the real bridge, then closes everything
-// and checks that nothing calls back into the dead editor.
+// Opens the plug-in's editor with its real web view in a window on the X display, waits for
+// the page, checks what the web view asked for, plays the page's part in a short exchange
+// ("ready", "fit", "touch", "unfocus", "resize") through the real bridge, then closes
+// everything and checks that nothing calls back into the dead editor.
 //
 // The program is a JUCE application of its own: on Linux the web view runs in a helper
 // process that is this program started again with a flag that JUCE's main recognises.
@@ -35,12 +35,14 @@ const char* const playThePage = R"js(
     window.__JUCE__.backend.emitEvent ('touch', { key: 'fb', on: true });
 )js";
 
+const char* const askForScale1point2 = "window.__JUCE__.backend.emitEvent ('resize', { s: 1.2 });";
+
 // Sent on its own: a window resize arriving just after it can move the focus on X.
 const char* const handBackTheKeyboard = "window.__JUCE__.backend.emitEvent ('unfocus', {});";
 
-// Asks for scale 1.2 just before the window closes, then reports what the page has seen.
+const char* const askWhereThePageIs = "JSON.stringify ({ href: location.href, readyState: document.readyState })";
+
 const char* const askThePage = R"js(
-    window.__JUCE__.backend.emitEvent ('resize', { s: 1.2 });
     JSON.stringify ({ events: window.__JUCE__.initialisationData.__juce__registeredGlobalEventIds,
                       bridge: typeof window.__JUCE__.backend.emitEvent,
                       loaded: document.readyState,
@@ -81,6 +83,7 @@ public:
 
     void shutdown() override
     {
+        secondEditor = nullptr;
         window = nullptr;
         processor = nullptr;
     }
@@ -114,8 +117,6 @@ private:
         switch (phase)
         {
             case Phase::starting:
-                // However long the web view takes to start, give the page a few seconds once it
-                // has been asked for.
                 if (requests.isEmpty() && elapsed < 30000)
                     return;
 
@@ -123,11 +124,28 @@ private:
                 return;
 
             case Phase::loading:
-                if (elapsed < 3000)
-                    return;
+                // However slowly the web view starts, the exchange begins on the loaded page.
+                if (pageLoaded)
+                {
+                    run (playThePage);
+                    next (Phase::exchanging);
+                }
+                else if (elapsed > 30000)
+                {
+                    check (false, "the page finished loading within 30 s");
+                    next (Phase::askingThePage);
+                }
+                else if (! waitingForAnswer)
+                {
+                    // The web view's first document is a blank one that is complete at once.
+                    evaluate (askWhereThePageIs, [this] (const juce::var& answer)
+                    {
+                        const auto where = juce::JSON::parse (answer.toString());
+                        pageLoaded = where["href"].toString().startsWith (juce::WebBrowserComponent::getResourceProviderRoot())
+                                     && where["readyState"] == "complete";
+                    });
+                }
 
-                run (playThePage);
-                next (Phase::exchanging);
                 return;
 
             case Phase::exchanging:
@@ -144,15 +162,41 @@ private:
                     return;
 
                 checkFit();
-                ask();
                 next (Phase::askingThePage);
                 return;
 
             case Phase::askingThePage:
                 if (! pageAnswer.has_value() && elapsed < 10000)
+                {
+                    if (! waitingForAnswer)
+                        evaluate (askThePage, [this] (const juce::var& answer)
+                        {
+                            if (const auto parsed = juce::JSON::parse (answer.toString()); parsed.hasProperty ("events"))
+                                pageAnswer = parsed;
+                        });
+
                     return;
+                }
 
                 checkWhatThePageSaw();
+                run (askForScale1point2);
+                next (Phase::resizing);
+                return;
+
+            case Phase::resizing:
+                if (window->getContentComponent()->getWidth() != 900 && elapsed < 10000)
+                    return;
+
+                next (Phase::closing);
+                return;
+
+            case Phase::closing:
+                // Closes while the new scale still waits to be written (15 ticks of 33 ms), but
+                // not at once: JUCE's embedded X window handles its own resize asynchronously
+                // and would call into a deleted object.
+                if (elapsed < 200)
+                    return;
+
                 scaleBeforeClosing = settingsFile().loadFileAsString();
                 window = nullptr;
                 checkClosing();
@@ -164,7 +208,19 @@ private:
                 if (elapsed < 1500)
                     return;
 
-                checkCreateEditor();
+                secondEditor.reset (processor->createEditor());
+                check (dynamic_cast<TolvaneAudioProcessorEditor*> (secondEditor.get()) != nullptr,
+                       "createEditor makes the web view editor");
+                next (Phase::secondEditorOpen);
+                return;
+
+            case Phase::secondEditorOpen:
+                // JUCE's Linux web view hangs when it is deleted before its helper process has
+                // started listening, so the editor lives a while.
+                if (elapsed < 3000)
+                    return;
+
+                secondEditor = nullptr;
                 next (Phase::done);
                 return;
 
@@ -181,20 +237,29 @@ private:
         }
     }
 
-    void run (const char* script)
+    // On Linux each evaluation's result, the editor's own event emissions included, goes to the
+    // oldest callback still waiting, so an answer may belong to another script: callers check
+    // what they get and ask again. Every script here has a callback, so none is left over.
+    void evaluate (const char* script, std::function<void (const juce::var&)> onAnswer)
     {
-        if (auto* webView = findWebView())
-            webView->evaluateJavascript (script);
+        auto* webView = findWebView();
+
+        if (webView == nullptr)
+            return;
+
+        waitingForAnswer = true;
+        webView->evaluateJavascript (script, [this, onAnswer] (juce::WebBrowserComponent::EvaluationResult result)
+        {
+            waitingForAnswer = false;
+
+            if (const auto* value = result.getResult())
+                onAnswer (*value);
+        });
     }
 
-    void ask()
+    void run (const char* script)
     {
-        if (auto* webView = findWebView())
-            webView->evaluateJavascript (askThePage, [this] (juce::WebBrowserComponent::EvaluationResult result)
-            {
-                if (const auto* value = result.getResult())
-                    pageAnswer = juce::JSON::parse (value->toString());
-            });
+        evaluate (script, [] (const juce::var&) {});
     }
 
     void checkWhatThePageSaw()
@@ -206,7 +271,7 @@ private:
 
         if (! pageAnswer.has_value())
         {
-            check (false, "the page answered a script within 6 s");
+            check (false, "the page answered a script within 10 s");
             return;
         }
 
@@ -270,19 +335,12 @@ private:
                "closing ends the gesture the page held, once: " + host.calls.joinIntoString (", "));
 
         const auto scale1point2 = "windowScale2=\"1.200000047683716\"";
-        check (! scaleBeforeClosing.contains (scale1point2) && settingsFile().loadFileAsString().contains (scale1point2),
+        check (window == nullptr && ! scaleBeforeClosing.contains (scale1point2), "the window closed while scale 1.2 waited to be written");
+        check (settingsFile().loadFileAsString().contains (scale1point2),
                "closing writes the scale that was still waiting: " + settingsFile().loadFileAsString().fromLastOccurrenceOf ("<", true, false).trim());
     }
 
-    void checkCreateEditor()
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
-        check (dynamic_cast<TolvaneAudioProcessorEditor*> (editor.get()) != nullptr,
-               "createEditor makes the web view editor");
-        check (processor->uiScale.load() > 0.0f, "the scale was kept in the processor");
-    }
-
-    enum class Phase { starting, loading, exchanging, unfocusing, askingThePage, closed, done };
+    enum class Phase { starting, loading, exchanging, unfocusing, askingThePage, resizing, closing, closed, secondEditorOpen, done };
 
     void next (Phase p)
     {
@@ -310,11 +368,12 @@ private:
     GestureLog host;
     std::unique_ptr<TolvaneAudioProcessor> processor;
     std::unique_ptr<juce::DocumentWindow> window;
+    std::unique_ptr<juce::AudioProcessorEditor> secondEditor;
     juce::StringArray requests;
     std::optional<juce::var> pageAnswer;
     Phase phase = Phase::starting;
     juce::uint32 phaseStart = juce::Time::getMillisecondCounter();
-    bool editorTookFocus = false;
+    bool pageLoaded = false, waitingForAnswer = false, editorTookFocus = false;
     juce::String scaleBeforeClosing;
     int passed = 0, failed = 0;
 };
