@@ -26,7 +26,7 @@ as_root() {
 # ---------------------------------------------------------------------------
 # Debian packages
 apt_packages=(
-    build-essential cmake ninja-build pkg-config git ca-certificates
+    build-essential cmake ninja-build pkg-config git ca-certificates patch
     libgtest-dev libgmock-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev
@@ -61,8 +61,10 @@ declare -A sha256=(
     ["juce-modules-source-data_${juce8_version}_all.deb"]=ecc4a578b6927a59b7805839a955697242a4848a66fbe9ac99c9405cb7df3b91
     ["juce-modules-source_${juce7_version}_amd64.deb"]=41e7434520f93f82c628c6e40ba30168a37181d0d45b2a541573b2669040f725
 )
+# Our fixes to JUCE's Linux web view (see the patch's header); a changed patch unpacks afresh.
+juce_patch="$root/scripts/juce-linux-webview.patch"
 stamp="$deps/juce.stamp"
-want_stamp="$(for k in "${!sha256[@]}"; do echo "$k ${sha256[$k]}"; done | sort)"
+want_stamp="$( (for k in "${!sha256[@]}"; do echo "$k ${sha256[$k]}"; done; sha256sum < "$juce_patch") | sort)"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] \
    && [ -d "$deps/juce8/usr/share/juce/modules/juce_core" ] \
@@ -121,7 +123,7 @@ SOURCES
     dpkg -x "$downloads/juce-modules-source_${juce8_version}_amd64.deb" "$deps/juce8"
     dpkg -x "$downloads/juce-modules-source-data_${juce8_version}_all.deb" "$deps/juce8"
     dpkg -x "$downloads/juce-modules-source_${juce7_version}_amd64.deb" "$deps/juce7"
-    "$deps/juce7/usr/lib/x86_64-linux-gnu/juce/juceaide" >/dev/null 2>&1 || true
+    patch -s -p1 -d "$deps/juce8/usr/share/juce" < "$juce_patch" || die "could not apply $juce_patch"
     echo "$want_stamp" > "$stamp"
     say "JUCE unpacked into .deps/"
 fi
