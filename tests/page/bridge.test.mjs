@@ -4,7 +4,7 @@
 // says so (one frame = 16 ms of page time).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn } from './helper.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -36,11 +36,6 @@ async function drag(page, selector, dy, { steps = 5, shift = false } = {}) {
   if (shift) await page.keyboard.up('Shift');
 }
 
-async function wheel(page, selector, dy = -100) {
-  const c = await centre(page, selector);
-  await page.mouse.move(c.x, c.y);
-  await page.mouse.wheel(0, dy);
-}
 
 function checkParams(p) {
   assert.deepEqual(Object.keys(p), KEYS, 'twenty keys in order');
@@ -64,7 +59,7 @@ test('start-up: "ready" is the only event and comes last, after the listeners an
 test('no "params" before the first "state", however the controls are moved', async () => {
   const page = await pluginPage({ state: null });
   await drag(page, '#k-fb', 40);
-  await wheel(page, '#k-mix');
+  await wheelOn(page, '#k-mix', -100);
   await page.click('#mNormal');
   await page.click('#divs button:nth-child(6)');
   await page.click('summary');
@@ -80,7 +75,7 @@ test('no "params" before the first "state", however the controls are moved', asy
   await emit(page, 'state', DEFAULT_STATE);
   await frames(page, 5);
   assert.deepEqual(await names(page), []);
-  await wheel(page, '#k-fb');
+  await wheelOn(page, '#k-fb', -100);
   await frames(page, 2);
   const p = await lastParams(page);
   checkParams(p);
@@ -100,7 +95,7 @@ test('"params": twenty keys in order, sync only with a division, falsy numbers a
   assert.deepEqual([p.pan, p.duck, p.crazy], [0, 0, 0]);
   assert.deepEqual([p.mode, p.sat, p.satType, p.agc, p.dryKill, p.bypass], ['pp', true, 'tape', true, false, false]);
 
-  await wheel(page, '#k-time');                            // free with Sync held
+  await wheelOn(page, '#k-time', -100);                            // free with Sync held
   await frames(page, 2);
   p = await lastParams(page);
   assert.deepEqual([p.sync, p.div], [false, '']);
@@ -115,7 +110,7 @@ test('a "state" is applied silently and never answered, also when it crosses a q
   assert.deepEqual(await names(page), []);
 
   // A change books a "params"; a "state" arriving before the frame fires is what it carries.
-  await wheel(page, '#k-mix');
+  await wheelOn(page, '#k-mix', -100);
   await emit(page, 'state', { ...DEFAULT_STATE, mix: 0.9, fb: 0.7 });
   await frames(page, 3);
   const params = (await sent(page)).filter(e => e.name === 'params');
@@ -128,8 +123,8 @@ test('a "state" is applied silently and never answered, also when it crosses a q
 test('at most one "params" per frame, carrying every change of that frame', async () => {
   const page = await pluginPage();
   // Two knobs and a button within one frame: one "params" with all three changes.
-  await wheel(page, '#k-fb');
-  await wheel(page, '#k-mix', 100);
+  await wheelOn(page, '#k-fb', -100);
+  await wheelOn(page, '#k-mix', 100);
   await page.click('#bypass');
   await frames(page, 1);
   let params = (await sent(page)).filter(e => e.name === 'params');
@@ -240,7 +235,7 @@ test('a tempo that is no tempo never reaches the sync maths; a huge one is held 
   const page = await pluginPage();
   const timeAfter = async (name, payload) => {
     await emit(page, name, payload);
-    await wheel(page, '#k-fb');       // any change, to see the model
+    await wheelOn(page, '#k-fb', -100);       // any change, to see the model
     await frames(page, 2);
     const p = await lastParams(page);
     await clearLog(page);
@@ -271,7 +266,7 @@ test('"meters": a tempo change re-syncs the time without a "params"; a small one
   await frames(page, 3);
   assert.deepEqual(await names(page), [], 'no params for a synced tempo');
   assert.equal(await page.locator('#k-time').getAttribute('aria-valuetext'), '214 ms');
-  await wheel(page, '#k-fb');
+  await wheelOn(page, '#k-fb', -100);
   await frames(page, 2);
   assert.ok(Math.abs((await lastParams(page)).time - 60 / 140 * 0.5 * 1000) < 1e-9);
   await page.context().close();
@@ -361,13 +356,13 @@ test('clicking Normal: touch on "mode", then "params", then touch off; the same 
 
 test('wheel: touch off two frames after a 400 ms pause; a wheel over another key hands over first', async () => {
   const page = await pluginPage();
-  await wheel(page, '#k-fb');
+  await wheelOn(page, '#k-fb', -100);
   await page.clock.runFor(200);
-  await wheel(page, '#k-fb');
+  await wheelOn(page, '#k-fb', -100);
   await page.clock.runFor(399);
   assert.deepEqual(touchTrace(await sent(page)), ['on fb', 'params', 'params'], 'the pause starts again with each step');
 
-  await wheel(page, '#k-mix');
+  await wheelOn(page, '#k-mix', -100);
   await frames(page, 3);
   await page.clock.runFor(350);
   let log = await sent(page);
@@ -388,7 +383,7 @@ test('wheel: touch off two frames after a 400 ms pause; a wheel over another key
 
 test('a press on a key while a wheel touch is open hands over and cancels the pause', async () => {
   const page = await pluginPage();
-  await wheel(page, '#k-fb');
+  await wheelOn(page, '#k-fb', -100);
   const c = await centre(page, '#k-mix');
   await page.mouse.move(c.x, c.y);
   await page.mouse.down();

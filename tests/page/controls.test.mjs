@@ -4,7 +4,7 @@
 // for sending nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn } from './helper.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -39,13 +39,6 @@ async function drag(page, selector, dy, { shift = false, steps = 8 } = {}) {
   await page.mouse.up();
 }
 
-async function wheel(page, selector, dy, { shift = false } = {}) {
-  const c = await centre(page, selector);
-  await page.mouse.move(c.x, c.y);
-  if (shift) await page.keyboard.down('Shift');
-  await page.mouse.wheel(0, dy);
-  if (shift) await page.keyboard.up('Shift');
-}
 
 test('dragging: 0.006 of the travel per pixel, 0.0012 with Shift, clamped at the ends', async () => {
   const page = await pluginPage();
@@ -71,13 +64,13 @@ test('dragging: 0.006 of the travel per pixel, 0.0012 with Shift, clamped at the
 
 test('wheel: one event is 0.025 of the travel whatever its size, 0.005 with Shift', async () => {
   const page = await pluginPage({ ...DEFAULT_STATE, sync: false });
-  await wheel(page, '#k-time', -100);
+  await wheelOn(page, '#k-time', -100);
   near((await model(page)).time, 250 * Math.pow(100, 0.025), 'time one step up');
-  await wheel(page, '#k-time', 5);
+  await wheelOn(page, '#k-time', 5);
   near((await model(page)).time, 250, 'time one small step down');
-  await wheel(page, '#k-mix', 400);
+  await wheelOn(page, '#k-mix', 400);
   near((await model(page)).mix, 0.375, 'mix');
-  await wheel(page, '#k-mix', -100, { shift: true });
+  await wheelOn(page, '#k-mix', -100, { shift: true });
   near((await model(page)).mix, 0.38, 'mix with Shift');
   // The page does not scroll under a knob.
   assert.equal(await page.evaluate(() => scrollY), 0);
@@ -200,7 +193,7 @@ test('Sync and the division chips: every state and transition', async () => {
     assert.deepEqual(await view(), synced(d, t), d);
   }
   // Turning the Time knob: free with Sync held.
-  await wheel(page, '#k-time', 100);
+  await wheelOn(page, '#k-time', 100);
   let v = await view();
   assert.deepEqual([v.sync, v.chips, v.off, v.params], ['true', '', false, [false, '']]);
   const freeTime = v.time;
@@ -313,7 +306,7 @@ test('browser mode: every control works and nothing is sent', async () => {
   });
   await drag(page, '#k-fb', 100);
   assert.equal(await text(page, 'fb'), '79%');
-  await wheel(page, '#k-mix', -100);
+  await wheelOn(page, '#k-mix', -100);
   assert.equal(await text(page, 'mix'), '43% wet');
   await page.dblclick('#k-mix');
   assert.equal(await text(page, 'mix'), '40% wet');

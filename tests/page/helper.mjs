@@ -154,3 +154,21 @@ export async function centre(page, selector) {
   const b = await page.locator(selector).boundingBox();
   return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
 }
+
+// A wheel step over an element. page.mouse.wheel may return before the page has seen the
+// event; this waits until it has.
+export async function wheelOn(page, selector, dy, { shift = false } = {}) {
+  const c = await centre(page, selector);
+  await page.mouse.move(c.x, c.y);
+  const seen = await page.evaluate(() => {
+    if (!('__wheels' in window)) {
+      window.__wheels = 0;
+      addEventListener('wheel', () => { window.__wheels++; }, { capture: true, passive: true });
+    }
+    return window.__wheels;
+  });
+  if (shift) await page.keyboard.down('Shift');
+  await page.mouse.wheel(0, dy);
+  if (shift) await page.keyboard.up('Shift');
+  await page.waitForFunction(n => window.__wheels > n, seen, { polling: 10 });
+}
