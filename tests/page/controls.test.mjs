@@ -4,7 +4,7 @@
 // for sending nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn, settle } from './helper.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -333,7 +333,7 @@ test('browser mode: every control works and nothing is sent', async () => {
   await page.focus('#k-res');
   await page.keyboard.press('ArrowUp');
   assert.equal(await text(page, 'res'), '+0.6 dB');
-  await page.waitForTimeout(100);
+  await settle(page);
   assert.deepEqual(await page.evaluate(() => window.__calls), []);
   assert.deepEqual(page.errors, []);
   await page.context().close();

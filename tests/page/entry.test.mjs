@@ -33,9 +33,10 @@ async function type(page, key, typed, finish = 'Enter') {
 
 // The model after a change: a Bypass click twice makes the page send it.
 async function model(page) {
+  const before = await page.evaluate(() => window.__log.length);
   await page.click('#bypass');
   await page.click('#bypass');
-  await page.waitForTimeout(50);
+  await page.waitForFunction(n => window.__log.slice(n).some(e => e.name === 'params'), before, { polling: 10 });
   return lastParams(page);
 }
 
@@ -151,7 +152,6 @@ test('a "state" or a synced tempo arriving while a field is open keeps the field
   await page.keyboard.type('1,2');
   await emit(page, 'state', { ...DEFAULT_STATE, fb: 0.5, time: 900 });
   await emit(page, 'meters', { l: 0, r: 0, gr: 0, playing: false, time: 0, bpm: 100 });
-  await page.waitForTimeout(50);
   assert.equal(await page.locator('.kin').count(), 1);
   assert.equal(await page.inputValue('.kin'), '1,2');
   assert.equal(await page.getAttribute('#k-time', 'aria-valuetext'), '300 ms', 'the knob itself follows the tempo');

@@ -3,7 +3,7 @@
 // fake bridge answers "unfocus" as the editor does, by taking the focus from the page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, settle } from './helper.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -124,22 +124,19 @@ test('Space types in the preset name field; Escape is left alone', async () => {
 });
 
 test('a double-click on a value opens the editor, which keeps the keyboard until Enter hands it back', async () => {
-  // Real timing, as in the web view: the first click's hand-back goes out between the two clicks.
   const page = await pluginPage();
   const kval = '#kMain .kval >> nth=0';
   await page.dblclick(kval);
-  await page.waitForTimeout(150);                 // hand-backs due by now have run, and the editor's answer
+  await settle(page);
   const field = page.locator('#kMain .kin');
   assert.equal(await field.count(), 1, 'the field is still open');
   assert.equal(await active(page), 'kin');
-  const log = await sent(page, { markers: true });
-  const lastUp = log.findLastIndex(e => e.name === '(pointerup)');
-  assert.equal(log.slice(lastUp).filter(e => e.name === 'unfocus').length, 0, 'no hand-back for the release that opened it');
+  assert.equal(await count(page, 'unfocus'), 0, 'neither click on the value hands the keyboard back');
 
   await page.keyboard.type('50%');
   await clearLog(page);
   await page.keyboard.press('Enter');
-  await page.waitForTimeout(100);
+  await settle(page);
   assert.equal(await field.count(), 0);
   assert.equal((await lastParams(page)).fb, 0.5);
   assert.equal(await count(page, 'unfocus'), 1, 'Enter hands the keyboard back');
@@ -147,21 +144,47 @@ test('a double-click on a value opens the editor, which keeps the keyboard until
 
   // Escape cancels and hands back as well.
   await page.dblclick(kval);
-  await page.waitForTimeout(100);
   await page.keyboard.type('90');
   await clearLog(page);
   await page.keyboard.press('Escape');
-  await page.waitForTimeout(100);
+  await settle(page);
   assert.equal(await page.locator(kval).textContent(), '50%');
   assert.equal(await count(page, 'unfocus'), 1);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
 
+test('a single click on a value text keeps the keyboard in the page', async () => {
+  const page = await pluginPage({ clock: true });
+  await clickAt(page, '#kMain .kval >> nth=1');
+  await clickAt(page, '.center .kval');
+  await page.clock.runFor(100);
+  assert.equal(await count(page, 'unfocus'), 0);
+  await page.context().close();
+});
+
+test('the field stays open when the page loses the keyboard as a whole, and takes typing again after a click', async () => {
+  const page = await pluginPage();
+  await page.dblclick('#kMain .kval >> nth=1');      // Mix
+  await page.keyboard.type('2');
+  await page.evaluate(() => window.__editorTakesKeyboard());
+  await settle(page);
+  assert.equal(await page.locator('.kin').count(), 1);
+  assert.equal(await page.evaluate(() => document.hasFocus()), false);
+  await page.click('.kin');
+  await page.keyboard.press('End');
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.equal(await page.locator('.kin').count(), 0);
+  assert.equal((await lastParams(page)).mix, 0.25);
+  await page.context().close();
+});
+
 test('the preset window\'s name field keeps the keyboard after the click that opened it', async () => {
   const page = await pluginPage();
   await page.click('#psOpen');
-  await page.waitForTimeout(150);
+  await settle(page);
   assert.equal(await active(page), 'pwName');
   assert.equal(await count(page, 'unfocus'), 0);
   await page.keyboard.type('a b');
@@ -172,11 +195,11 @@ test('the preset window\'s name field keeps the keyboard after the click that op
 test('a click elsewhere while the editor is open applies the text, and the hand-back follows', async () => {
   const page = await pluginPage();
   await page.dblclick('#kMain .kval >> nth=2');    // Pan
-  await page.waitForTimeout(100);
+  await settle(page);
   await page.keyboard.type('L 30');
   await clearLog(page);
   await clickAt(page, '.mark');
-  await page.waitForTimeout(100);
+  await settle(page);
   assert.equal(await page.locator('.kin').count(), 0);
   assert.ok(Math.abs((await lastParams(page)).pan + 0.3) < 1e-9);
   assert.equal(await count(page, 'unfocus'), 1);
@@ -191,7 +214,7 @@ test('browser mode: no hand-back; Space and Enter press the focused button, knob
   await page.keyboard.press('Enter');
   assert.equal(await page.getAttribute('#bypass', 'aria-pressed'), 'false');
   await page.focus('#k-fb');
-  await page.waitForTimeout(50);
+  await settle(page);
   assert.equal(await active(page), 'k-fb');
   await page.context().close();
 });

@@ -43,8 +43,11 @@ export async function launch() {
 // inFrame tells whether the page sent it from an animation-frame callback. Pointer, wheel and
 // key input is logged as well, under names in brackets ("(pointerup)"), seen before the page
 // sees it. window.__emit(name, payload) plays the editor: it calls the page's listeners.
-// The editor answers "unfocus" by taking the keyboard from the web view a moment later,
-// which the page sees as its focused element losing the focus; the fake does the same.
+// The editor answers "unfocus" by taking the keyboard from the web view a moment later. The
+// page then loses the focus as a whole: its focused element and the window get a blur event,
+// document.hasFocus() turns false, and the focused element stays the active one. The next
+// pointer press gives the web view the focus back. The fake does the same;
+// window.__editorTakesKeyboard() does it at once.
 function fakeBridge() {
   window.__log = [];
   window.__listeners = {};
@@ -63,16 +66,31 @@ function fakeBridge() {
     ch.port1.onmessage = fn;
     ch.port2.postMessage(0);
   };
+  let focused = true;
+  const hasFocus = Document.prototype.hasFocus;
+  document.hasFocus = () => focused && hasFocus.call(document);
+  const focusEvents = type => {
+    const a = document.activeElement;
+    if (a && a !== document.body) a.dispatchEvent(new FocusEvent(type));
+    window.dispatchEvent(new FocusEvent(type));
+  };
+  window.__editorTakesKeyboard = () => {
+    if (!focused) return;
+    focused = false;
+    focusEvents('blur');
+  };
+  window.addEventListener('pointerdown', () => {
+    if (focused) return;
+    focused = true;
+    focusEvents('focus');
+  }, true);
   window.__JUCE__ = {
     backend: {
       emitEvent(name, payload) {
         record(name, JSON.parse(JSON.stringify(payload)));
         if (name === 'ready')
           window.__atReady = { listeners: Object.keys(window.__listeners), knobs: document.querySelectorAll('.knob').length };
-        if (name === 'unfocus') later(() => {
-          const a = document.activeElement;
-          if (a && a !== document.body) a.blur();
-        });
+        if (name === 'unfocus') later(window.__editorTakesKeyboard);
       },
       addEventListener(name, fn) { (window.__listeners[name] ||= []).push(fn); }
     }
@@ -171,4 +189,14 @@ export async function wheelOn(page, selector, dy, { shift = false } = {}) {
   await page.mouse.wheel(0, dy);
   if (shift) await page.keyboard.up('Shift');
   await page.waitForFunction(n => window.__wheels > n, seen, { polling: 10 });
+}
+
+// Lets a page without the fake clock run what it has queued: timers already due, the fake
+// editor's answers, and an animation frame.
+export function settle(page) {
+  return page.evaluate(() => new Promise(done => setTimeout(() => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = () => requestAnimationFrame(() => setTimeout(done, 0));
+    ch.port2.postMessage(0);
+  }, 0)));
 }
