@@ -6,6 +6,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn } from './helper.mjs';
 
+// The More panel slides in, and pointer positions are taken from element boxes: no motion.
+const STILL = { reducedMotion: 'reduce' };
+
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
@@ -17,7 +20,7 @@ const names = async page => (await sent(page)).map(e => e.name);
 const near = (a, b, what = '') => assert.ok(Math.abs(a - b) < 1e-9, `${what} ${a} is not ${b}`);
 
 async function pluginPage({ state = DEFAULT_STATE } = {}) {
-  const page = await openPage(browser, { plugin: true, clock: true });
+  const page = await openPage(browser, { ...STILL, plugin: true, clock: true });
   if (state) {
     await emit(page, 'state', state);
     await frames(page, 2);
@@ -47,7 +50,7 @@ function checkParams(p) {
 }
 
 test('start-up: "ready" is the only event and comes last, after the listeners and controls', async () => {
-  const page = await openPage(browser, { plugin: true, clock: true });
+  const page = await openPage(browser, { ...STILL, plugin: true, clock: true });
   await frames(page, 10);
   assert.deepEqual(await names(page), ['ready']);
   assert.deepEqual((await sent(page))[0].payload, {});

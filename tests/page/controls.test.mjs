@@ -6,6 +6,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn, settle } from './helper.mjs';
 
+// The More panel slides in, and pointer positions are taken from element boxes: no motion.
+const STILL = { reducedMotion: 'reduce' };
+
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
@@ -17,7 +20,7 @@ const text = (page, key) => page.getAttribute('#k-' + key, 'aria-valuetext');
 const position = async (page, key) => Number(await page.getAttribute('#k-' + key, 'aria-valuenow'));
 
 async function pluginPage(state = DEFAULT_STATE) {
-  const page = await openPage(browser, { plugin: true, clock: true });
+  const page = await openPage(browser, { ...STILL, plugin: true, clock: true });
   await emit(page, 'state', state);
   await clearLog(page);
   return page;
@@ -78,7 +81,7 @@ test('wheel: one event is 0.025 of the travel whatever its size, 0.005 with Shif
 });
 
 test('arrow keys on a focused knob: 0.03 of the travel, 0.005 with Shift (browser mode)', async () => {
-  const page = await openPage(browser);
+  const page = await openPage(browser, STILL);
   await page.focus('#k-mix');
   const n0 = await position(page, 'mix');
   const steps = [['ArrowUp', 0.03], ['ArrowRight', 0.03], ['ArrowDown', -0.03], ['Shift+ArrowUp', 0.005],
@@ -224,7 +227,7 @@ test('Sync and the division chips: every state and transition', async () => {
 });
 
 test('tempo field (browser mode): clamped to 40..240, 120 for an empty, zero or unreadable entry', async () => {
-  const page = await openPage(browser);
+  const page = await openPage(browser, STILL);
   await page.click('summary');
   for (const [typed, shown, time] of [['300', '240', '125 ms'], ['', '120', '250 ms'], ['99.5', '99.5', '302 ms'],
                                        ['0', '120', '250 ms'], ['-5', '40', '750 ms'], ['40', '40', '750 ms'],
@@ -244,7 +247,7 @@ test('tempo field (browser mode): clamped to 40..240, 120 for an empty, zero or 
 });
 
 test('Tap (browser mode): the mean interval of the taps of the last 2.5 s', async () => {
-  const page = await openPage(browser, { clock: true });
+  const page = await openPage(browser, { ...STILL, clock: true });
   await page.click('summary');
   const tap = async wait => {
     if (wait) await page.clock.runFor(wait);
@@ -298,7 +301,7 @@ test('toggles keep their state in aria-pressed and in the model', async () => {
 });
 
 test('browser mode: every control works and nothing is sent', async () => {
-  const page = await openPage(browser);
+  const page = await openPage(browser, STILL);
   // A bridge that turns up after start-up must still get nothing: the mode is decided once.
   await page.evaluate(() => {
     window.__calls = [];

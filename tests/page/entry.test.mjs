@@ -4,6 +4,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, DEFAULT_STATE, lastParams, emit, clearLog } from './helper.mjs';
 
+// The More panel slides in, and pointer positions are taken from element boxes: no motion.
+const STILL = { reducedMotion: 'reduce' };
+
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
@@ -16,7 +19,7 @@ const valueOf = key => `#k-${key} ~ .kval`;
 // Plug-in mode with the Low cut and High cut knobs shown, so that their values can be typed
 // into as well (on the card they are reached through the filter curve only).
 async function entryPage() {
-  const page = await openPage(browser, { plugin: true });
+  const page = await openPage(browser, { ...STILL, plugin: true });
   await emit(page, 'state', BASE);
   await page.evaluate(() => { document.querySelector('#kHidden').hidden = false; });
   return page;
@@ -89,7 +92,7 @@ test('every value text reads back to its own value; the words leave the knob alo
 });
 
 test('the field: labelled, holding the value text all selected, in a box that keeps its size', async () => {
-  const page = await openPage(browser);
+  const page = await openPage(browser, STILL);
   await page.dblclick(valueOf('mix'));
   const f = await page.evaluate(() => {
     const field = document.querySelector('.kin');
@@ -117,7 +120,7 @@ test('the field: labelled, holding the value text all selected, in a box that ke
 });
 
 test('clicking elsewhere applies the unchanged text: every knob keeps its value, Pan on the left too', async () => {
-  const page = await openPage(browser, { plugin: true });
+  const page = await openPage(browser, { ...STILL, plugin: true });
   const state = { ...BASE, pan: -0.37, time: 123.4, fb: 0.456 };
   await emit(page, 'state', state);
   for (const key of ['pan', 'time', 'fb', 'mix', 'drive', 'crazy']) {
@@ -133,7 +136,7 @@ test('clicking elsewhere applies the unchanged text: every knob keeps its value,
 });
 
 test('Escape in a field inside the More panel cancels the edit and leaves the panel open', async () => {
-  const page = await openPage(browser);
+  const page = await openPage(browser, STILL);
   await page.click('summary');
   await page.dblclick(valueOf('res'));
   await page.keyboard.type('9');
@@ -146,7 +149,7 @@ test('Escape in a field inside the More panel cancels the edit and leaves the pa
 });
 
 test('a "state" or a synced tempo arriving while a field is open keeps the field and what is typed', async () => {
-  const page = await openPage(browser, { plugin: true });
+  const page = await openPage(browser, { ...STILL, plugin: true });
   await emit(page, 'state', DEFAULT_STATE);
   await page.dblclick(valueOf('time'));
   await page.keyboard.type('1,2');

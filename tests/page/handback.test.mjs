@@ -5,6 +5,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, settle } from './helper.mjs';
 
+// The More panel slides in, and pointer positions are taken from element boxes: no motion.
+const STILL = { reducedMotion: 'reduce' };
+
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
@@ -16,7 +19,7 @@ const active = page => page.evaluate(() => {
 });
 
 async function pluginPage(options = {}) {
-  const page = await openPage(browser, { plugin: true, ...options });
+  const page = await openPage(browser, { ...STILL, plugin: true, ...options });
   await emit(page, 'state', DEFAULT_STATE);
   await clearLog(page);
   return page;
@@ -207,7 +210,7 @@ test('a click elsewhere while the editor is open applies the text, and the hand-
 });
 
 test('browser mode: no hand-back; Space and Enter press the focused button, knobs keep the focus', async () => {
-  const page = await openPage(browser);
+  const page = await openPage(browser, STILL);
   await page.focus('#bypass');
   await page.keyboard.press('Space');
   assert.equal(await page.getAttribute('#bypass', 'aria-pressed'), 'true');
