@@ -75,6 +75,14 @@ test('wheel: one event is 0.025 of the travel whatever its size, 0.005 with Shif
   near((await model(page)).mix, 0.375, 'mix');
   await wheelOn(page, '#k-mix', -100, { shift: true });
   near((await model(page)).mix, 0.38, 'mix with Shift');
+  // A Shift-wheel as Chromium-based views on Windows deliver it (turned sideways); a
+  // sideways wheel without Shift leaves the knob alone.
+  const sideways = shiftKey => page.evaluate(s => document.querySelector('#k-mix')
+    .dispatchEvent(new WheelEvent('wheel', { deltaX: 100, shiftKey: s, bubbles: true, cancelable: true })), shiftKey);
+  assert.equal(await sideways(true), false, 'the page does not scroll');
+  near((await model(page)).mix, 0.375, 'mix with a sideways Shift-wheel');
+  await sideways(false);
+  near((await model(page)).mix, 0.375, 'mix after a sideways wheel');
   // The page does not scroll under a knob.
   assert.equal(await page.evaluate(() => scrollY), 0);
   await page.context().close();
