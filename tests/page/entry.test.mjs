@@ -135,6 +135,16 @@ test('clicking elsewhere applies the unchanged text: every knob keeps its value,
   await page.context().close();
 });
 
+test('a press on a knob applies an open field, like any click elsewhere', async () => {
+  const page = await openPage(browser, STILL);
+  await page.dblclick(valueOf('fb'));
+  await page.keyboard.type('105');
+  await page.dblclick('#k-time');
+  assert.equal(await page.locator('.kin').count(), 0);
+  assert.equal(await page.textContent(valueOf('fb')), '105%');
+  await page.context().close();
+});
+
 test('Escape in a field inside the More panel cancels the edit and leaves the panel open', async () => {
   const page = await openPage(browser, STILL);
   await page.click('summary');
