@@ -73,6 +73,14 @@ test('no "params" before the first "state", however the controls are moved', asy
   assert.ok(n.includes('touch') && n.includes('unfocus'));
   assert.deepEqual(n.filter(x => x !== 'touch' && x !== 'unfocus'), ['ready']);
 
+  // Payloads that are no object are no "state".
+  for (const bad of [null, 'state', 7, [DEFAULT_STATE]]) await emit(page, 'state', bad);
+  for (const bad of [null, 'meters', [1]]) await emit(page, 'meters', bad);
+  await wheelOn(page, '#k-fb', -100);
+  await frames(page, 3);
+  assert.deepEqual((await names(page)).filter(x => x === 'params'), []);
+  assert.deepEqual(page.errors, []);
+
   // The first "state" is applied without an answer; the next change is sent.
   await clearLog(page);
   await emit(page, 'state', DEFAULT_STATE);
@@ -82,7 +90,7 @@ test('no "params" before the first "state", however the controls are moved', asy
   await frames(page, 2);
   const p = await lastParams(page);
   checkParams(p);
-  assert.ok(Math.abs(p.fb - (0.13 + 0.025 * 1.1)) < 1e-9, `fb ${p.fb}`);
+  near(p.fb, 0.13 + 0.025 * 1.1, 'fb');
   assert.equal(p.mode, 'pp', 'the state put ping-pong back');
   await page.context().close();
 });
