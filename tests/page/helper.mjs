@@ -37,18 +37,65 @@ export async function launch() {
   return browser;
 }
 
-// What the framework puts in the web view before the page's script runs: a bridge whose
-// emitEvent the tests can read back. The marker records whether the root already had the
-// class in-plugin when the page built its first control.
+// What the framework puts in the web view before the page's script runs: a bridge that
+// records every event the page emits, stamped with the animation frame it went out in.
+// window.__log holds {name, payload, frame, inFrame}: frame counts the frames begun so far,
+// inFrame tells whether the page sent it from an animation-frame callback. Pointer, wheel and
+// key input is logged as well, under names in brackets ("(pointerup)"), seen before the page
+// sees it. window.__emit(name, payload) plays the editor: it calls the page's listeners.
+// The editor answers "unfocus" by taking the keyboard from the web view a moment later. The
+// page then loses the focus as a whole: its focused element and the window get a blur event,
+// document.hasFocus() turns false, and the focused element stays the active one. The next
+// pointer press gives the web view the focus back. The fake does the same;
+// window.__editorTakesKeyboard() does it at once.
 function fakeBridge() {
-  window.__sent = [];
+  window.__log = [];
   window.__listeners = {};
+  let frame = 0, inFrame = false;
+  const raf = window.requestAnimationFrame.bind(window);
+  raf(function tick() { frame++; raf(tick); });
+  window.requestAnimationFrame = cb => raf(ts => {
+    inFrame = true;
+    try { cb(ts); } finally { inFrame = false; }
+  });
+  const record = (name, payload) => window.__log.push({ name, payload, frame, inFrame });
+  for (const type of ['pointerdown', 'pointerup', 'wheel', 'keydown'])
+    window.addEventListener(type, e => record('(' + type + ')', { target: e.target.id || e.target.tagName, key: e.key }), true);
+  const later = fn => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = fn;
+    ch.port2.postMessage(0);
+  };
+  let focused = true;
+  const hasFocus = Document.prototype.hasFocus;
+  document.hasFocus = () => focused && hasFocus.call(document);
+  const focusEvents = type => {
+    const a = document.activeElement;
+    if (a && a !== document.body) a.dispatchEvent(new FocusEvent(type));
+    window.dispatchEvent(new FocusEvent(type));
+  };
+  window.__editorTakesKeyboard = () => {
+    if (!focused) return;
+    focused = false;
+    focusEvents('blur');
+  };
+  window.addEventListener('pointerdown', () => {
+    if (focused) return;
+    focused = true;
+    focusEvents('focus');
+  }, true);
   window.__JUCE__ = {
     backend: {
-      emitEvent(name, payload) { window.__sent.push([name, payload]); },
+      emitEvent(name, payload) {
+        record(name, JSON.parse(JSON.stringify(payload)));
+        if (name === 'ready')
+          window.__atReady = { listeners: Object.keys(window.__listeners), knobs: document.querySelectorAll('.knob').length };
+        if (name === 'unfocus') later(window.__editorTakesKeyboard);
+      },
       addEventListener(name, fn) { (window.__listeners[name] ||= []).push(fn); }
     }
   };
+  window.__emit = (name, payload) => { for (const fn of window.__listeners[name] || []) fn(payload); };
 }
 
 function watchFirstControl() {
@@ -71,21 +118,85 @@ function watchFirstControl() {
 }
 
 // Opens the page in a new context and waits for its fonts. Options: plugin (inject the bridge), width, height,
-// reducedMotion. Console errors and page errors are collected in page.errors.
-export async function openPage(browser, { plugin = false, width = 900, height = 1100, reducedMotion = 'no-preference' } = {}) {
+// reducedMotion, clock (install Playwright's clock first, so timers, animation frames and the
+// page's clocks are fake, and leave it paused once the page has loaded: time then moves only
+// with page.clock.runFor). Console errors and page errors are collected in page.errors.
+export async function openPage(browser, { plugin = false, width = 900, height = 1100, reducedMotion = 'no-preference', clock = false } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, reducedMotion, deviceScaleFactor: 1 });
   const page = await context.newPage();
   page.errors = [];
   page.on('console', m => { if (m.type() === 'error') page.errors.push(m.text()); });
   page.on('pageerror', e => page.errors.push(String(e)));
+  if (clock) await page.clock.install();
   await page.addInitScript(watchFirstControl);
   if (plugin) await page.addInitScript(fakeBridge);
   await page.goto(PAGE_URL);
   await page.evaluate(() => document.fonts.ready);
+  if (clock) await page.clock.pauseAt(Date.now() + 1000);
   return page;
 }
 
 export function artifact(name) {
   mkdirSync(ARTIFACTS, { recursive: true });
   return path.join(ARTIFACTS, name);
+}
+
+// A full "state" as the editor sends it for a fresh plug-in.
+export const DEFAULT_STATE = Object.freeze({
+  time: 250, fb: 0.13, hp: 120, lp: 6000, res: 0, drive: 0, wob: 0.2, mix: 0.4, width: 1, pan: 0, duck: 0, crazy: 0,
+  mode: 'pp', sat: true, satType: 'tape', agc: true, dryKill: false, bypass: false, sync: true, div: '1/8',
+  bpm: 120, tint: 0, neg: false
+});
+
+// The events the page sent (input markers left out), or all of them with markers.
+export function sent(page, { markers = false } = {}) {
+  return page.evaluate(m => window.__log.filter(e => m || !e.name.startsWith('(')), markers);
+}
+
+export async function lastParams(page) {
+  const p = (await sent(page)).filter(e => e.name === 'params');
+  return p.length ? p[p.length - 1].payload : null;
+}
+
+export function emit(page, name, payload) {
+  return page.evaluate(([n, p]) => window.__emit(n, p), [name, payload]);
+}
+
+// Forgets what was sent so far.
+export function clearLog(page) {
+  return page.evaluate(() => { window.__log.length = 0; });
+}
+
+// The centre of an element, in page coordinates for page.mouse.
+export async function centre(page, selector) {
+  const b = await page.locator(selector).boundingBox();
+  return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+}
+
+// A wheel step over an element. page.mouse.wheel may return before the page has seen the
+// event; this waits until it has.
+export async function wheelOn(page, selector, dy, { shift = false } = {}) {
+  const c = await centre(page, selector);
+  await page.mouse.move(c.x, c.y);
+  const seen = await page.evaluate(() => {
+    if (!('__wheels' in window)) {
+      window.__wheels = 0;
+      addEventListener('wheel', () => { window.__wheels++; }, { capture: true, passive: true });
+    }
+    return window.__wheels;
+  });
+  if (shift) await page.keyboard.down('Shift');
+  await page.mouse.wheel(0, dy);
+  if (shift) await page.keyboard.up('Shift');
+  await page.waitForFunction(n => window.__wheels > n, seen, { polling: 10 });
+}
+
+// Lets a page without the fake clock run what it has queued: timers already due, the fake
+// editor's answers, and an animation frame.
+export function settle(page) {
+  return page.evaluate(() => new Promise(done => setTimeout(() => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = () => requestAnimationFrame(() => setTimeout(done, 0));
+    ch.port2.postMessage(0);
+  }, 0)));
 }
