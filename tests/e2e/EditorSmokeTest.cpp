@@ -24,8 +24,8 @@ const juce::StringArray pageEvents { "ready", "presetSave", "presetLoad", "prese
 const juce::StringArray stateMembers { "time", "fb", "hp", "lp", "res", "drive", "wob", "mix", "width", "pan", "duck", "crazy",
                                        "mode", "sat", "satType", "agc", "dryKill", "bypass", "sync", "div", "bpm", "tint", "neg" };
 
-// Records what the editor sends, then says "ready", reports a content height of 878 and
-// holds the Feedback knob.
+// Records what the editor sends, then says "ready" once more (as a reloaded page would),
+// reports a content height of 878 and holds the Feedback knob.
 const char* const playThePage = R"js(
     window.smokeTest = [];
     for (const name of ['presetList', 'presetLoaded', 'meters', 'state'])
@@ -299,9 +299,13 @@ private:
             }
         }
 
+        // The page has said "ready" on its own before the recorder was in place, so ticks may
+        // already be on their way; what counts is what follows the answer to this "ready".
+        const auto answer = received.indexOf ("presetList");
+        received.removeRange (0, juce::jmax (0, answer));
         const auto firstMeters = received.indexOf ("meters");
         const auto firstState = received.indexOf ("state");
-        check (received[0] == "presetList", "\"ready\" is answered with \"presetList\" at once");
+        check (answer >= 0 && received[0] == "presetList", "\"ready\" is answered with \"presetList\"");
         check (firstMeters > 0 && firstState == firstMeters + 1, "the next tick sends \"meters\", then \"state\"");
         check (received.size() > firstState + 3 && received.indexOf ("state", false, firstState + 1) < 0,
                "later ticks send \"meters\" alone: " + juce::String (received.size()) + " events");
