@@ -49,12 +49,13 @@ function checkParams(p) {
   assert.equal(typeof p.div, 'string');
 }
 
-test('start-up: "ready" is the only event and comes last, after the listeners and controls', async () => {
+test('start-up: "ready" is the only event and comes last, after the listeners (presets first) and controls', async () => {
   const page = await openPage(browser, { ...STILL, plugin: true, clock: true });
   await frames(page, 10);
   assert.deepEqual(await names(page), ['ready']);
   assert.deepEqual((await sent(page))[0].payload, {});
-  assert.deepEqual(await page.evaluate(() => window.__atReady), { listeners: ['state', 'meters'], knobs: 11 });
+  assert.deepEqual(await page.evaluate(() => window.__atReady),
+                   { listeners: ['presetList', 'presetLoaded', 'state', 'meters'], knobs: 11 });
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });

@@ -120,8 +120,10 @@ function watchFirstControl() {
 // Opens the page in a new context and waits for its fonts. Options: plugin (inject the bridge), width, height,
 // reducedMotion, clock (install Playwright's clock first, so timers, animation frames and the
 // page's clocks are fake, and leave it paused once the page has loaded: time then moves only
-// with page.clock.runFor). Console errors and page errors are collected in page.errors.
-export async function openPage(browser, { plugin = false, width = 900, height = 1100, reducedMotion = 'no-preference', clock = false } = {}) {
+// with page.clock.runFor), init (a list of [function, argument] run before the page's own
+// script, on every load: stored values, a broken storage). Console errors and page errors
+// are collected in page.errors.
+export async function openPage(browser, { plugin = false, width = 900, height = 1100, reducedMotion = 'no-preference', clock = false, init = [] } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, reducedMotion, deviceScaleFactor: 1 });
   const page = await context.newPage();
   page.errors = [];
@@ -130,6 +132,7 @@ export async function openPage(browser, { plugin = false, width = 900, height = 
   if (clock) await page.clock.install();
   await page.addInitScript(watchFirstControl);
   if (plugin) await page.addInitScript(fakeBridge);
+  for (const [fn, arg] of init) await page.addInitScript(fn, arg);
   await page.goto(PAGE_URL);
   await page.evaluate(() => document.fonts.ready);
   if (clock) await page.clock.pauseAt(Date.now() + 1000);
