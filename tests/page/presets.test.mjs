@@ -318,16 +318,16 @@ test('◀ and ▶ wrap across My Default, the factory presets and the user prese
 test('browser import: plain and wrapped files, any extension case, the same file twice, and files that are no preset', async () => {
   const page = await openPage(browser, STILL);
   await page.click('#psOpen');
+  // The note the import leaves (the note is emptied first, so its arrival marks the end).
   const load = async (name, text) => {
+    await page.evaluate(() => { document.querySelector('#pwNote').textContent = ''; });
     const chooser = page.waitForEvent('filechooser');
     await page.click('#pwLoad');
     await (await chooser).setFiles({ name, mimeType: 'application/json', buffer: Buffer.from(text) });
     await page.waitForFunction(() => document.querySelector('#pwNote').textContent !== '');
     // Emptied, so that the same file can be picked again.
     assert.equal(await page.inputValue('#psFile'), '');
-    const n = await noteText(page);
-    await page.evaluate(() => { document.querySelector('#pwNote').textContent = ''; });
-    return n;
+    return noteText(page);
   };
 
   assert.equal(await load('Echo.tolvane', JSON.stringify({ data: { mix: 0.8, mode: 'normal' }, other: 1 })), 'Loaded Echo.tolvane');
