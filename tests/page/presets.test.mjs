@@ -424,6 +424,18 @@ test('plug-in: "presetList" replaces the whole set and keeps the selection while
     await emit(page, 'presetList', payload);
     assert.deepEqual(await user(), [], JSON.stringify(payload));
   }
+
+  // An open window keeps its rows; picking one whose preset has gone loads nothing, says
+  // nothing, and drops the row.
+  await emit(page, 'presetList', { items: [{ name: 'gone', data: { mix: 0.9 } }] });
+  await page.click('#psOpen');
+  await emit(page, 'presetList', { items: [] });
+  await clearLog(page);
+  await pick(page, 'gone');
+  await page.clock.runFor(50);
+  assert.deepEqual([await noteText(page), await selected(page)], ['', 'Veskar']);
+  assert.deepEqual(await named(page, 'params'), []);
+  assert.equal((await rows(page)).at(-1), '- Nothing saved yet. Name the current sound below and press Save.');
   await close(page);
 });
 
