@@ -169,11 +169,7 @@ test('the backing store is the layout size times the device pixel ratio, finer o
     [{ dpr: 2, plugin: true, width: 600, height: 2400 }, 0.8, 2]  // scaled down: the device's resolution
   ];
   for (const [{ zoom, ...o }, onScreen, k] of cases) {
-    const page = await openPage(browser, { ...STILL, init: recordCanvas, ...o });
-    if (zoom) {
-      await page.evaluate(z => localStorage.setItem('tolvane.size', z), zoom);
-      await page.reload();
-    }
+    const page = await openPage(browser, { ...STILL, init: recordCanvas, storage: zoom ? { 'tolvane.size': zoom } : null, ...o });
     await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
     const s = await mapStore(page);
     const what = JSON.stringify(o) + (zoom ? ' zoom ' + zoom : '');

@@ -39,12 +39,8 @@ const stored = (page, key) => page.evaluate(k => localStorage.getItem(k), key);
 const uiEvents = async page => (await sent(page)).filter(e => e.name === 'ui').map(e => e.payload);
 
 // Opens the page with local storage holding the given entries from the start.
-async function withStorage(entries, options = {}) {
-  const page = await openPage(browser, { ...STILL, ...options });
-  await page.evaluate(e => { for (const [k, v] of Object.entries(e)) localStorage.setItem(k, v); }, entries);
-  await page.reload();
-  await page.evaluate(() => document.fonts.ready);
-  return page;
+function withStorage(entries, options = {}) {
+  return openPage(browser, { ...STILL, ...options, storage: entries });
 }
 
 // A drag from the middle of an element, from a whole pixel, by dx right and dy down.
