@@ -22,7 +22,7 @@ const near = (a, b, what, tol = 1e-9) => assert.ok(Math.abs(a - b) <= tol, `${wh
 const W = 614, TOP = 6, BOT = 60, MID = 33, HALF = 23, PAD_L = 18, PAD_R = 30;
 
 async function pluginPage(state, options = {}) {
-  const page = await openPage(browser, { ...STILL, plugin: true, clock: true, init: recordCanvas, ...options });
+  const page = await openPage(browser, { ...STILL, plugin: true, clock: true, init: [[recordCanvas]], ...options });
   if (state) await emit(page, 'state', { ...DEFAULT_STATE, ...state });
   await frames(page, 2);
   await clearLog(page);
@@ -169,7 +169,7 @@ test('the backing store is the layout size times the device pixel ratio, finer o
     [{ dpr: 2, plugin: true, width: 600, height: 2400 }, 0.8, 2]  // scaled down: the device's resolution
   ];
   for (const [{ zoom, ...o }, onScreen, k] of cases) {
-    const page = await openPage(browser, { ...STILL, init: recordCanvas, storage: zoom ? { 'tolvane.size': zoom } : null, ...o });
+    const page = await openPage(browser, { ...STILL, init: [[recordCanvas]], storage: zoom ? { 'tolvane.size': zoom } : null, ...o });
     await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
     const s = await mapStore(page);
     const what = JSON.stringify(o) + (zoom ? ' zoom ' + zoom : '');
@@ -251,7 +251,7 @@ test('the wheel over the map: e^0.05 longer away from the user, as much shorter 
 
 test('a frame that throws does not stop the map', async () => {
   // Real frames: the fake clock would hand the exception to the test.
-  const page = await openPage(browser, { ...STILL, init: recordCanvas });
+  const page = await openPage(browser, { ...STILL, init: [[recordCanvas]] });
   await page.evaluate(() => {
     const fillText = CanvasRenderingContext2D.prototype.fillText;
     let once = true;
@@ -280,7 +280,7 @@ test('a tempo that is no tempo draws no beat lines and never hangs the page', as
     for (const bpm of ['-120', '1e300', '0']) {
       const file = path.join(dir, `tempo${bpm}.html`);
       writeFileSync(file, text.replace('bpm: 120, div:', `bpm: ${bpm}, div:`));
-      const page = await openPage(browser, { ...STILL, init: recordCanvas, url: pathToFileURL(file).href });
+      const page = await openPage(browser, { ...STILL, init: [[recordCanvas]], url: pathToFileURL(file).href });
       await page.waitForFunction(() => (window.__drawCount.map || 0) >= 3);
       const m = await readMap(page);
       assert.ok(m.grid.length <= 1, `bpm ${bpm}: ${m.grid.length} beat lines`);

@@ -20,7 +20,7 @@ const xOf = f => Math.log(f / 20) / Math.log(1000) * W;
 const yOf = d => 0.18 * H + (-d / 30) * 0.78 * H;
 
 async function openCurve(state = {}) {
-  const page = await openPage(browser, { ...STILL, plugin: true, clock: true, init: recordCanvas });
+  const page = await openPage(browser, { ...STILL, plugin: true, clock: true, init: [[recordCanvas]] });
   await emit(page, 'state', { ...DEFAULT_STATE, ...state });
   await page.click('summary');
   await frames(page, 2);
@@ -178,7 +178,7 @@ test('a press on the curve holds the key of the nearer dot', async () => {
 });
 
 test('the curve is drawn when the More panel opens, also where a closed panel has no size', async () => {
-  const page = await openPage(browser, { ...STILL, plugin: true, clock: true, init: recordCanvas, width: 750 });
+  const page = await openPage(browser, { ...STILL, plugin: true, clock: true, init: [[recordCanvas]], width: 750 });
   // As in web views that lay out nothing inside a closed details element.
   await page.addStyleTag({ content: 'details:not([open]) .more{display:none}' });
   await emit(page, 'state', { ...DEFAULT_STATE, lp: 3000 });

@@ -118,8 +118,8 @@ function watchFirstControl() {
 }
 
 // Opens the page in a new context and waits for its fonts. Options: plugin (inject the bridge), width, height,
-// reducedMotion, dpr (device pixel ratio), url (another copy of the page), init (a further
-// script to run before the page's), storage (local-storage entries written before the page's
+// reducedMotion, dpr (device pixel ratio), url (another copy of the page), init (a list of
+// [function, argument] run before the page's own script, on every load), storage (local-storage entries written before the page's
 // script runs, at every load; written there, not by an earlier page, because a reload may
 // start a new renderer that has not yet seen the earlier one's writes), clock (install Playwright's clock first, so timers,
 // animation frames and the page's clocks are fake, and leave it paused once the page has
@@ -127,7 +127,7 @@ function watchFirstControl() {
 // loads, so not even its first timer or frame has run). Console errors and page errors are
 // collected in page.errors.
 export async function openPage(browser, { plugin = false, width = 900, height = 1100, reducedMotion = 'no-preference',
-                                          dpr = 1, url = PAGE_URL, init = null, storage = null, clock = false } = {}) {
+                                          dpr = 1, url = PAGE_URL, init = [], storage = null, clock = false } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, reducedMotion, deviceScaleFactor: dpr });
   const page = await context.newPage();
   page.errors = [];
@@ -137,7 +137,7 @@ export async function openPage(browser, { plugin = false, width = 900, height = 
   if (clock === 'start') await page.clock.pauseAt(Date.now() + 1000);
   await page.addInitScript(watchFirstControl);
   if (plugin) await page.addInitScript(fakeBridge);
-  if (init) await page.addInitScript(init);
+  for (const [fn, arg] of init) await page.addInitScript(fn, arg);
   if (storage) await page.addInitScript(entries => {
     for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
   }, storage);

@@ -226,7 +226,7 @@ test('with local storage switched off or full the page starts with the defaults 
     get() { throw new DOMException('The operation is insecure.', 'SecurityError'); } });
   const full = () => { Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); }; };
   for (const [name, init] of [['off', off], ['full', full]]) {
-    const page = await openPage(browser, { ...STILL, init, width: 1200 });
+    const page = await openPage(browser, { ...STILL, init: [[init]], width: 1200 });
     assert.deepEqual(await colours(page), mix(0), name);
     await dragFrom(page, '.readout', 80, -80);
     assert.deepEqual(await colours(page), mix(0.5), `${name}: tint`);

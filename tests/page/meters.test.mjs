@@ -45,7 +45,7 @@ function status(page) {
 }
 
 async function pluginPage(options = {}) {
-  const page = await openPage(browser, { ...STILL, plugin: true, clock: true, init: recordCanvas, ...options });
+  const page = await openPage(browser, { ...STILL, plugin: true, clock: true, init: [[recordCanvas]], ...options });
   await emit(page, 'state', DEFAULT_STATE);
   await frames(page, 2);
   await clearLog(page);
@@ -106,7 +106,7 @@ test('the echo-limit bar: 18 dB of reduction fill it; the text has one decimal',
 });
 
 test('in a browser the meters stay empty tracks and the echo-limit bar keeps its first look', async () => {
-  const page = await openPage(browser, { ...STILL, init: recordCanvas });
+  const page = await openPage(browser, { ...STILL, init: [[recordCanvas]] });
   await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
   const m = await readMeters(page);
   assert.deepEqual(m, { tracks: [[LEFT, TOP, 4, BOT - TOP], [RIGHT, TOP, 4, BOT - TOP]], l: null, r: null });
