@@ -113,13 +113,14 @@ for (const width of [1200, 700, 561, 560, 400]) {
 
 test('the More panel opens as an overlay inside the card and leaves its size alone', async () => {
   for (const width of [900, 420]) {
-    const page = await openPage(browser, { width, height: 1000 });
+    // Without motion: the panel's slide-in may start a frame after the click, and this is
+    // about where it ends up (the motion test covers the slide).
+    const page = await openPage(browser, { width, height: 1000, reducedMotion: 'reduce' });
     const before = await measure(page);
     const close = nearAtZoom(before.zoom);
     await page.click('summary');
-    const o = await page.evaluate(async () => {
+    const o = await page.evaluate(() => {
       const more = document.querySelector('.more');
-      await Promise.all(more.getAnimations().map(a => a.finished));   // it slides in
       const r = more.getBoundingClientRect();
       const cs = getComputedStyle(more);
       const zoom = parseFloat(getComputedStyle(document.querySelector('.unit')).zoom);
