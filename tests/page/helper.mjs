@@ -117,11 +117,12 @@ function watchFirstControl() {
     wrap(Element.prototype, name);
 }
 
-// Opens the page in a new context and waits for its fonts. Options: plugin (inject the bridge), width, height,
-// reducedMotion, dpr (device pixel ratio), url (another copy of the page), init (a list of
-// [function, argument] run before the page's own script, on every load), storage (local-storage entries written before the page's
-// script runs, at every load; written there, not by an earlier page, because a reload may
-// start a new renderer that has not yet seen the earlier one's writes), clock (install Playwright's clock first, so timers,
+// Opens the page in a new context and waits for its fonts. Options: plugin (inject the
+// bridge), width, height, reducedMotion, dpr (device pixel ratio), url (another copy of the
+// page), init (a list of [function, argument] run before the page's own script, on every
+// load), storage (local-storage entries written before the page's script runs, at every load;
+// written there, not by an earlier page, because a reload may start a new renderer that has
+// not yet seen the earlier one's writes), clock (install Playwright's clock first, so timers,
 // animation frames and the page's clocks are fake, and leave it paused once the page has
 // loaded: time then moves only with page.clock.runFor; 'start' pauses it before the page
 // loads, so not even its first timer or frame has run). Console errors and page errors are
