@@ -13,7 +13,6 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const storing = values => [s => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v); }, values];
 const options = page => page.evaluate(() => [...document.querySelectorAll('#preset option')].map(o => [o.text, o.value]));
 const named = (page, type) => sent(page).then(l => l.filter(e => e.name === type).map(e => e.payload));
 const mixText = page => page.getAttribute('#k-mix', 'aria-valuetext');
@@ -60,7 +59,7 @@ async function checkNames(page) {
 }
 
 test('hostile names from local storage are text, and __proto__ and constructor are names like any other', async () => {
-  const page = await openPage(browser, { ...STILL, init: [storing({ [USER_KEY]: JSON.stringify(SET) })] });
+  const page = await openPage(browser, { ...STILL, storage: { [USER_KEY]: JSON.stringify(SET) } });
   await checkNames(page);
   const left = JSON.parse(await page.evaluate(k => localStorage.getItem(k), USER_KEY));
   assert.deepEqual(Object.keys(left).sort(), NAMES.filter(n => n !== '__proto__').sort());
@@ -176,7 +175,7 @@ function sameParams(actual, expected) {
 }
 
 test('browser: a stored or imported preset with values of the wrong kind loads what it can and keeps the rest', async () => {
-  const page = await openPage(browser, { ...STILL, init: [storing({ [USER_KEY]: `{"bad": ${HOSTILE_TEXT}}` })] });
+  const page = await openPage(browser, { ...STILL, storage: { [USER_KEY]: `{"bad": ${HOSTILE_TEXT}}` } });
   // The same sound as in the plug-in test, set by hand.
   await page.evaluate(c => {
     const set = (sel, v) => { const e = document.querySelector(sel); e.value = v; e.dispatchEvent(new Event('change')); };
@@ -228,14 +227,14 @@ test('browser: a stored or imported preset with values of the wrong kind loads w
 test('stored text that is no preset set or no preset default gives none', async () => {
   for (const [set, def] of [['[1, 2]', 'not json'], ['"text"', '0'], ['not json', 'null'], ['null', '""'], ['5', '[1]'],
                             ['{}', 'true']]) {
-    const page = await openPage(browser, { ...STILL, init: [storing({ [USER_KEY]: set, 'veskar.userDefault': def })] });
+    const page = await openPage(browser, { ...STILL, storage: { [USER_KEY]: set, 'veskar.userDefault': def } });
     assert.deepEqual((await options(page)).map(o => o[1])[0], 'Veskar', set);
     assert.equal((await options(page)).length, 7, set);
     await close(page);
   }
   // Members that hold no object are left out; the others stay.
-  const page = await openPage(browser, { ...STILL, init: [storing({ [USER_KEY]:
-    '{"a": null, "b": 0, "c": {"mix": 0.5}, "d": "", "e": [1], "f": 7, "g": "text"}' })] });
+  const page = await openPage(browser, { ...STILL, storage: { [USER_KEY]:
+    '{"a": null, "b": 0, "c": {"mix": 0.5}, "d": "", "e": [1], "f": 7, "g": "text"}' } });
   assert.deepEqual((await options(page)).slice(7), [['c', 'u:c']]);
   await close(page);
 });

@@ -53,10 +53,6 @@ const exactly = t => new RegExp('^' + t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') +
 const pick = (page, name) => page.locator('#pwList .pick').filter({ hasText: exactly(name) }).click();
 const del = (page, name) => page.locator(`#pwList .del[aria-label="Delete ${name}"]`);
 
-function storing(values) {
-  return [s => { for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v); }, values];
-}
-
 async function pluginPage(extra = {}) {
   const page = await openPage(browser, { ...STILL, plugin: true, clock: true, ...extra });
   await emit(page, 'state', DEFAULT_STATE);
@@ -228,7 +224,7 @@ test('saving keeps four decimals, replaces a preset of the same name, and Enter 
 });
 
 test('picking rows and opening the window fill the name field from the selected user preset', async () => {
-  const page = await openPage(browser, { ...STILL, init: [storing({ [USER_KEY]: JSON.stringify({ Lush: { mix: 0.8 } }) })] });
+  const page = await openPage(browser, { ...STILL, storage: { [USER_KEY]: JSON.stringify({ Lush: { mix: 0.8 } }) } });
   await page.click('#psOpen');
   await pick(page, 'Lush');
   assert.equal(await page.inputValue('#pwName'), 'Lush');
@@ -247,8 +243,8 @@ test('picking rows and opening the window fill the name field from the selected 
 test('delete: the first click arms for 2500 ms, a second within them deletes', async () => {
   const set = JSON.stringify({ A: { mix: 0.1 }, B: { mix: 0.2 } });
   for (const plugin of [false, true]) {
-    const init = [storing({ [USER_KEY]: set })];
-    const page = plugin ? await pluginPage({ init }) : await openPage(browser, { ...STILL, clock: true, init });
+    const storage = { [USER_KEY]: set };
+    const page = plugin ? await pluginPage({ storage }) : await openPage(browser, { ...STILL, clock: true, storage });
     if (plugin) await emit(page, 'presetList', { items: [{ name: 'A', data: { mix: 0.1 } }, { name: 'B', data: { mix: 0.2 } }] });
     await page.click('#psOpen');
     const button = del(page, 'A');
@@ -280,10 +276,10 @@ test('delete: the first click arms for 2500 ms, a second within them deletes', a
 });
 
 test('◀ and ▶ wrap across My Default, the factory presets and the user presets', async () => {
-  const init = [storing({ [DEFAULT_KEY]: JSON.stringify({ mix: 0.7 }),
-                          [USER_KEY]: JSON.stringify({ zeta: { mix: 0.05 }, B: { mix: 0.15 }, alpha: { mix: 0.9 } }) })];
+  const storage = { [DEFAULT_KEY]: JSON.stringify({ mix: 0.7 }),
+                    [USER_KEY]: JSON.stringify({ zeta: { mix: 0.05 }, B: { mix: 0.15 }, alpha: { mix: 0.9 } }) };
   // Browser: My Default is first, selected, and applied on the first frame.
-  const page = await openPage(browser, { ...STILL, init });
+  const page = await openPage(browser, { ...STILL, storage });
   await settle(page);
   const values = ['My Default', ...FACTORY_NAMES, 'u:alpha', 'u:B', 'u:zeta'];
   assert.deepEqual((await options(page)).map(o => o[2]), values);
@@ -302,7 +298,7 @@ test('◀ and ▶ wrap across My Default, the factory presets and the user prese
   await close(page);
 
   // Plug-in: My Default is listed and selected but not applied; the steps load and send.
-  const plug = await openPage(browser, { ...STILL, plugin: true, clock: true, init });
+  const plug = await openPage(browser, { ...STILL, plugin: true, clock: true, storage });
   await emit(plug, 'state', { ...DEFAULT_STATE, mix: 0.33 });
   await plug.clock.runFor(200);
   assert.equal(await selected(plug), 'My Default');
@@ -371,8 +367,7 @@ test('plug-in: "Load preset file…" asks the editor', async () => {
 
 test('local storage: the browser writes the user presets; the plug-in writes nothing; the default is never written', async () => {
   const seed = { [USER_KEY]: JSON.stringify({ Local: { mix: 0.6 } }), [DEFAULT_KEY]: JSON.stringify({ mix: 0.7 }) };
-  const init = [storing(seed)];
-  const page = await openPage(browser, { ...STILL, init });
+  const page = await openPage(browser, { ...STILL, storage: seed });
   await page.click('#psOpen');
   await page.fill('#pwName', 'New');
   await page.click('#pwSave');
@@ -384,7 +379,7 @@ test('local storage: the browser writes the user presets; the plug-in writes not
   await close(page);
 
   // Plug-in: storage is read at start, then the editor's list takes over; nothing is written.
-  const plug = await pluginPage({ init });
+  const plug = await pluginPage({ storage: seed });
   assert.deepEqual((await options(plug)).map(o => o[2]), ['My Default', ...FACTORY_NAMES, 'u:Local']);
   await plug.click('#psOpen');
   await plug.fill('#pwName', 'New');
@@ -398,7 +393,7 @@ test('local storage: the browser writes the user presets; the plug-in writes not
 });
 
 test('plug-in: "presetList" replaces the whole set and keeps the selection while it exists', async () => {
-  const page = await pluginPage({ init: [storing({ [USER_KEY]: JSON.stringify({ Local: { mix: 0.6 } }) })] });
+  const page = await pluginPage({ storage: { [USER_KEY]: JSON.stringify({ Local: { mix: 0.6 } }) } });
   const user = async () => (await options(page)).filter(o => o[0] === 'My presets').map(o => o[1]);
   assert.deepEqual(await user(), ['Local']);
   await emit(page, 'presetList', { items: [
