@@ -28,8 +28,13 @@ test('"fit": the stage height once the fonts are in, again 300 ms after "ready" 
     assert.deepEqual(await fits(page), Math.abs(change) > 1 ? [{ h }, { h: h + change }] : [{ h }], `changed by ${change}`);
     // A window resize refits the stage and reports nothing.
     await page.setViewportSize({ width: 375, height: 1000 });
+    // The resize event reaches the page on its next rendering step, which the paused clock
+    // does not drive and which may come after setViewportSize has returned.
+    const transform = () => page.evaluate(() => document.querySelector('#stage').style.transform);
+    for (let i = 0; i < 250 && await transform() !== 'scale(0.5)'; i++)
+      await new Promise(resolve => setTimeout(resolve, 20));
     await page.clock.runFor(1000);
-    assert.equal(await page.evaluate(() => document.querySelector('#stage').style.transform), 'scale(0.5)');
+    assert.equal(await transform(), 'scale(0.5)');
     assert.equal((await fits(page)).length, Math.abs(change) > 1 ? 2 : 1, 'nothing on resize');
     await page.context().close();
   }
