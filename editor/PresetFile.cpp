@@ -4,17 +4,17 @@
 
 namespace PresetFile
 {
+std::filesystem::path toPath (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return std::filesystem::path (file.getFullPathName().toWideCharPointer());
+   #else
+    return std::filesystem::path (file.getFullPathName().toRawUTF8());
+   #endif
+}
+
 namespace
 {
-    std::filesystem::path toPath (const juce::File& file)
-    {
-       #if JUCE_WINDOWS
-        return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-       #else
-        return std::filesystem::path (file.getFullPathName().toRawUTF8());
-       #endif
-    }
-
     // Reading a pipe or a device (a link to /dev/zero, say) could block or never end.
     bool isRegularFile (const juce::File& file)
     {

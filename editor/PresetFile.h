@@ -1,6 +1,8 @@
 #pragma once
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
+
 // One user preset file: a JSON object, written by JUCE's JSON writer in UTF-8 without a
 // byte-order mark, every line ending in CR LF and no line end after the last line.
 namespace PresetFile
@@ -11,6 +13,9 @@ namespace PresetFile
     // JUCE's JSON parser recurses once per level, so a file of a million "[" would overflow
     // the stack. Presets are flat objects.
     constexpr int maxNesting = 64;
+
+    // The file's path for the standard library's file functions.
+    std::filesystem::path toPath (const juce::File& file);
 
     // Only a JSON object holds preset values. (var::isObject() is also true for arrays.)
     bool isPresetValues (const juce::var& value);

@@ -6,22 +6,13 @@
 
 namespace
 {
-    std::filesystem::path toPath (const juce::File& file)
-    {
-       #if JUCE_WINDOWS
-        return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-       #else
-        return std::filesystem::path (file.getFullPathName().toRawUTF8());
-       #endif
-    }
-
     // Two spellings of one file: another letter case on a case-blind disk, or a path through a
     // link. Comparing the texts without regard to case instead would, on Linux, take
     // "Dub.TOLVANE" for "Dub.tolvane" and import nothing.
     bool isSameFile (const juce::File& a, const juce::File& b)
     {
         std::error_code error;
-        return a == b || std::filesystem::equivalent (toPath (a), toPath (b), error);
+        return a == b || std::filesystem::equivalent (PresetFile::toPath (a), PresetFile::toPath (b), error);
     }
 
     juce::var makeItem (const juce::String& name, const juce::var& data)
