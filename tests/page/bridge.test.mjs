@@ -4,10 +4,9 @@
 // says so (one frame = 16 ms of page time).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn, STILL, frames } from './helper.mjs';
 
 // The More panel slides in, and pointer positions are taken from element boxes: no motion.
-const STILL = { reducedMotion: 'reduce' };
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -15,7 +14,6 @@ after(async () => { await browser.close(); });
 
 const KEYS = ['time', 'fb', 'hp', 'lp', 'res', 'drive', 'wob', 'mix', 'width', 'pan', 'duck', 'crazy',
               'mode', 'sat', 'satType', 'agc', 'dryKill', 'bypass', 'sync', 'div'];
-const frames = (page, n = 1) => page.clock.runFor(16 * n);
 const names = async page => (await sent(page)).map(e => e.name);
 const near = (a, b, what = '') => assert.ok(Math.abs(a - b) < 1e-9, `${what} ${a} is not ${b}`);
 
@@ -38,7 +36,6 @@ async function drag(page, selector, dy, { steps = 5, shift = false } = {}) {
   await page.mouse.up();
   if (shift) await page.keyboard.up('Shift');
 }
-
 
 function checkParams(p) {
   assert.deepEqual(Object.keys(p), KEYS, 'twenty keys in order');

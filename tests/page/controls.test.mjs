@@ -4,10 +4,9 @@
 // for sending nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn, settle } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn, settle, STILL } from './helper.mjs';
 
 // The More panel slides in, and pointer positions are taken from element boxes: no motion.
-const STILL = { reducedMotion: 'reduce' };
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -41,7 +40,6 @@ async function drag(page, selector, dy, { shift = false, steps = 8 } = {}) {
   if (shift) await page.keyboard.up('Shift');
   await page.mouse.up();
 }
-
 
 test('dragging: 0.006 of the travel per pixel, 0.0012 with Shift, clamped at the ends', async () => {
   const page = await pluginPage();

@@ -7,15 +7,13 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, openPage, DEFAULT_STATE, PAGE_FILE, emit, lastParams, clearLog, centre, wheelOn } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, PAGE_FILE, emit, lastParams, clearLog, centre, wheelOn, STILL, frames } from './helper.mjs';
 import { recordCanvas, drawing, drawCount, texts } from './canvas.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const STILL = { reducedMotion: 'reduce' };
-const frames = (page, n = 1) => page.clock.runFor(16 * n);
 const near = (a, b, what, tol = 1e-9) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not ${b}`);
 
 // The map's layout in CSS px for its 614 x 74 box.

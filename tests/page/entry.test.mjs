@@ -2,10 +2,9 @@
 // typed into it, all through real typing. Exact values come from the "params" of plug-in mode.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, lastParams, emit, clearLog } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, lastParams, emit, clearLog, STILL } from './helper.mjs';
 
 // The More panel slides in, and pointer positions are taken from element boxes: no motion.
-const STILL = { reducedMotion: 'reduce' };
 
 let browser;
 before(async () => { browser = await launch(); });

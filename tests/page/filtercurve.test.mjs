@@ -3,15 +3,13 @@
 // on it, and a curve drawn when the panel opens.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, emit, lastParams, clearLog, sent } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, emit, lastParams, clearLog, sent, STILL, frames } from './helper.mjs';
 import { recordCanvas, drawing, texts } from './canvas.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const STILL = { reducedMotion: 'reduce' };
-const frames = (page, n = 1) => page.clock.runFor(16 * n);
 const near = (a, b, what, tol = 1e-6) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not ${b}`);
 
 // The curve's box is 420 x 64 CSS px.

@@ -3,10 +3,9 @@
 // fake bridge answers "unfocus" as the editor does, by taking the focus from the page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, settle } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, settle, STILL } from './helper.mjs';
 
 // The More panel slides in, and pointer positions are taken from element boxes: no motion.
-const STILL = { reducedMotion: 'reduce' };
 
 let browser;
 before(async () => { browser = await launch(); });

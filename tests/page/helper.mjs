@@ -117,6 +117,10 @@ function watchFirstControl() {
     wrap(Element.prototype, name);
 }
 
+// Most tests want the page without animation, and step its paused clock a frame at a time.
+export const STILL = Object.freeze({ reducedMotion: 'reduce' });
+export const frames = (page, n = 1) => page.clock.runFor(16 * n);
+
 // Opens the page in a new context and waits for its fonts. Options: plugin (inject the
 // bridge), width, height, reducedMotion, dpr (device pixel ratio), url (another copy of the
 // page), init (a list of [function, argument] run before the page's own script, on every

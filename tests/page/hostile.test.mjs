@@ -4,9 +4,8 @@
 // page from starting.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, emit, clearLog, settle } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, sent, emit, clearLog, settle, STILL } from './helper.mjs';
 
-const STILL = { reducedMotion: 'reduce' };
 const USER_KEY = 'tolvane.userPresets';
 
 let browser;

@@ -4,13 +4,12 @@
 // looks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, emit, sent, clearLog, centre, artifact, settle } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, emit, sent, clearLog, centre, artifact, settle, STILL } from './helper.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const STILL = { reducedMotion: 'reduce' };
 const near = (a, b, what, tol = 1e-9) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not ${b}`);
 
 // The five tint colours at 0 and at 1.

@@ -3,15 +3,13 @@
 // test's control), and the panic on the status word in both modes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, emit, sent, clearLog } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, emit, sent, clearLog, STILL, frames } from './helper.mjs';
 import { recordCanvas, drawing } from './canvas.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const STILL = { reducedMotion: 'reduce' };
-const frames = (page, n = 1) => page.clock.runFor(16 * n);
 const near = (a, b, what, tol = 1e-6) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not ${b}`);
 const METERS = { l: 0, r: 0, gr: 0, playing: false, time: 0, bpm: 120 };
 

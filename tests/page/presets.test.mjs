@@ -4,9 +4,8 @@
 // "params" in plug-in mode and from the stored preset in browser mode.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, settle } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, settle, STILL } from './helper.mjs';
 
-const STILL = { reducedMotion: 'reduce' };
 const USER_KEY = 'tolvane.userPresets';
 const DEFAULT_KEY = 'veskar.userDefault';
 
@@ -73,7 +72,6 @@ async function close(page) {
   assert.deepEqual(page.errors, []);
   await page.context().close();
 }
-
 
 test('first start: the factory group with Veskar selected, no user group, the window\'s empty note', async () => {
   for (const plugin of [false, true]) {

@@ -2,13 +2,12 @@
 // and the browser zoom with its bounds, the grip, its keys and its storage.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, sent, centre } from './helper.mjs';
+import { launch, openPage, sent, centre, STILL } from './helper.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const STILL = { reducedMotion: 'reduce' };
 const near = (a, b, what, tol = 1e-9) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not ${b}`);
 const fits = async page => (await sent(page)).filter(e => e.name === 'fit').map(e => e.payload);
 const stageHeight = page => page.evaluate(() => document.querySelector('#stage').offsetHeight);
