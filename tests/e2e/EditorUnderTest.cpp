@@ -113,6 +113,16 @@ void EditorUnderTest::closeRightAfter (std::function<void (juce::AudioProcessorE
     }, "closing the editor");
 }
 
+bool EditorUnderTest::editorHasKeyboardFocus()
+{
+    return e2e::onMessageThread ([this] { return window->getContentComponent()->hasKeyboardFocus (false); });
+}
+
+void EditorUnderTest::editorGrabsKeyboardFocus()
+{
+    e2e::onMessageThread ([this] { window->getContentComponent()->grabKeyboardFocus(); });
+}
+
 int EditorUnderTest::getEditorWidth()
 {
     return e2e::onMessageThread ([this] { return window->getContentComponent()->getWidth(); });

@@ -33,6 +33,10 @@ public:
     // Does `lastAct` to the editor and closes the window in the same go, with nothing of the
     // message loop in between.
     void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct);
+    // Whether the editor itself (not the web view in it) holds the keyboard focus.
+    bool editorHasKeyboardFocus();
+    void editorGrabsKeyboardFocus();
+
     int getEditorWidth();
     int getEditorHeight();
     juce::Rectangle<int> getWebViewOnScreen();

@@ -2,71 +2,13 @@
 // keeps processing audio, its message thread keeps running, and the editor still closes.
 
 #include "EditorUnderTest.h"
+#include "support/AudioThread.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <thread>
-
-namespace
-{
-// Calls processBlock in real time, as a host's audio thread does, and counts the blocks.
-class AudioThread
-{
-public:
-    static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 480;   // 10 ms
-
-    explicit AudioThread (juce::AudioProcessor& p) : processor (p)
-    {
-        processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~AudioThread()
-    {
-        stop = true;
-        thread.join();
-        processor.releaseResources();
-    }
-
-    int blocks() const { return processed.load(); }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        juce::Random random;
-        auto next = std::chrono::steady_clock::now();
-
-        while (! stop)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (c, i, random.nextFloat() * 0.2f - 0.1f);
-
-            {
-                const juce::ScopedLock l (processor.getCallbackLock());
-                processor.processBlock (buffer, midi);
-            }
-
-            ++processed;
-            next += std::chrono::milliseconds (10);
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    juce::AudioProcessor& processor;
-    std::thread thread;
-    std::atomic<bool> stop { false };
-    std::atomic<int> processed { 0 };
-};
-} // namespace
 
 TEST (HelperDeath, HostKeepsProcessingAndClosesTheEditor)
 {
@@ -74,7 +16,7 @@ TEST (HelperDeath, HostKeepsProcessingAndClosesTheEditor)
     ASSERT_TRUE (editor.waitForPage());
 
     auto& processor = editor.getProcessor();
-    AudioThread audio (processor);
+    e2e::AudioThread audio (processor);
     e2e::pause (500);
 
     const auto helpers = e2e::proc::webViewHelpersOf (getpid());
