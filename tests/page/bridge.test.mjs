@@ -49,10 +49,10 @@ function checkParams(p) {
   assert.equal(typeof p.div, 'string');
 }
 
-test('start-up: "ready" is the only event and comes last, after the listeners and controls', async () => {
+test('start-up: "ready" comes last, after the listeners and controls; only the height report follows', async () => {
   const page = await openPage(browser, { ...STILL, plugin: true, clock: true });
   await frames(page, 10);
-  assert.deepEqual(await names(page), ['ready']);
+  assert.deepEqual(await names(page), ['ready', 'fit']);
   assert.deepEqual((await sent(page))[0].payload, {});
   assert.deepEqual(await page.evaluate(() => window.__atReady), { listeners: ['state', 'meters'], knobs: 11 });
   assert.deepEqual(page.errors, []);
@@ -71,7 +71,7 @@ test('no "params" before the first "state", however the controls are moved', asy
   await frames(page, 10);
   const n = await names(page);
   assert.ok(n.includes('touch') && n.includes('unfocus'));
-  assert.deepEqual(n.filter(x => x !== 'touch' && x !== 'unfocus'), ['ready']);
+  assert.deepEqual(n.filter(x => x !== 'touch' && x !== 'unfocus'), ['ready', 'fit']);
 
   // Payloads that are no object are no "state".
   for (const bad of [null, 'state', 7, [DEFAULT_STATE]]) await emit(page, 'state', bad);
@@ -287,7 +287,7 @@ test('"meters" before the first "state" sets the tempo and sends nothing', async
   const page = await pluginPage({ state: null });
   await emit(page, 'meters', { l: 0, r: 0, gr: 0, playing: false, time: 0, bpm: 60 });
   await frames(page, 3);
-  assert.deepEqual(await names(page), ['ready']);
+  assert.deepEqual(await names(page), ['ready', 'fit']);
   assert.equal(await page.locator('#k-time').getAttribute('aria-valuetext'), '500 ms');
   await page.context().close();
 });

@@ -117,22 +117,34 @@ function watchFirstControl() {
     wrap(Element.prototype, name);
 }
 
-// Opens the page in a new context and waits for its fonts. Options: plugin (inject the bridge), width, height,
-// reducedMotion, clock (install Playwright's clock first, so timers, animation frames and the
-// page's clocks are fake, and leave it paused once the page has loaded: time then moves only
-// with page.clock.runFor). Console errors and page errors are collected in page.errors.
-export async function openPage(browser, { plugin = false, width = 900, height = 1100, reducedMotion = 'no-preference', clock = false } = {}) {
-  const context = await browser.newContext({ viewport: { width, height }, reducedMotion, deviceScaleFactor: 1 });
+// Opens the page in a new context and waits for its fonts. Options: plugin (inject the
+// bridge), width, height, reducedMotion, dpr (device pixel ratio), url (another copy of the
+// page), init (a list of [function, argument] run before the page's own script, on every
+// load), storage (local-storage entries written before the page's script runs, at every load;
+// written there, not by an earlier page, because a reload may start a new renderer that has
+// not yet seen the earlier one's writes), clock (install Playwright's clock first, so timers,
+// animation frames and the page's clocks are fake, and leave it paused once the page has
+// loaded: time then moves only with page.clock.runFor; 'start' pauses it before the page
+// loads, so not even its first timer or frame has run). Console errors and page errors are
+// collected in page.errors.
+export async function openPage(browser, { plugin = false, width = 900, height = 1100, reducedMotion = 'no-preference',
+                                          dpr = 1, url = PAGE_URL, init = [], storage = null, clock = false } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, reducedMotion, deviceScaleFactor: dpr });
   const page = await context.newPage();
   page.errors = [];
   page.on('console', m => { if (m.type() === 'error') page.errors.push(m.text()); });
   page.on('pageerror', e => page.errors.push(String(e)));
   if (clock) await page.clock.install();
+  if (clock === 'start') await page.clock.pauseAt(Date.now() + 1000);
   await page.addInitScript(watchFirstControl);
   if (plugin) await page.addInitScript(fakeBridge);
-  await page.goto(PAGE_URL);
+  for (const [fn, arg] of init) await page.addInitScript(fn, arg);
+  if (storage) await page.addInitScript(entries => {
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, storage);
+  await page.goto(url);
   await page.evaluate(() => document.fonts.ready);
-  if (clock) await page.clock.pauseAt(Date.now() + 1000);
+  if (clock === true) await page.clock.pauseAt(Date.now() + 1000);
   return page;
 }
 
@@ -173,9 +185,9 @@ export async function centre(page, selector) {
   return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
 }
 
-// A wheel step over an element. page.mouse.wheel may return before the page has seen the
-// event; this waits until it has.
-export async function wheelOn(page, selector, dy, { shift = false } = {}) {
+// A wheel step over an element (dx for a sideways one). page.mouse.wheel may return before
+// the page has seen the event; this waits until it has.
+export async function wheelOn(page, selector, dy, { shift = false, dx = 0 } = {}) {
   const c = await centre(page, selector);
   await page.mouse.move(c.x, c.y);
   const seen = await page.evaluate(() => {
@@ -186,7 +198,7 @@ export async function wheelOn(page, selector, dy, { shift = false } = {}) {
     return window.__wheels;
   });
   if (shift) await page.keyboard.down('Shift');
-  await page.mouse.wheel(0, dy);
+  await page.mouse.wheel(dx, dy);
   if (shift) await page.keyboard.up('Shift');
   await page.waitForFunction(n => window.__wheels > n, seen, { polling: 10 });
 }

@@ -8,16 +8,19 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-// Boxes in CSS px, plus the few computed styles the checks need.
+// Boxes in the card's CSS px (a window narrower than the card's 720 px zooms it down),
+// plus the card's zoom and the few computed styles the checks need.
 function measure(page) {
   return page.evaluate(() => {
-    const box = el => {
-      const r = (typeof el === 'string' ? document.querySelector(el) : el).getBoundingClientRect();
-      return { x: r.x, y: r.y, w: r.width, h: r.height, r: r.right, b: r.bottom };
-    };
     const card = document.querySelector('.unit');
     const cs = getComputedStyle(card);
+    const z = parseFloat(cs.zoom);
+    const box = el => {
+      const r = (typeof el === 'string' ? document.querySelector(el) : el).getBoundingClientRect();
+      return { x: r.x / z, y: r.y / z, w: r.width / z, h: r.height / z, r: r.right / z, b: r.bottom / z };
+    };
     return {
+      zoom: z,
       vw: innerWidth,
       card: box(card),
       padding: [cs.paddingTop, cs.paddingRight, cs.paddingBottom, cs.paddingLeft].map(parseFloat),
@@ -41,17 +44,23 @@ function measure(page) {
 
 const near = (actual, expected, what, tol = 0.51) =>
   assert.ok(Math.abs(actual - expected) <= tol, `${what}: ${actual} is not ${expected}`);
+// A zoomed card snaps its borders and edges to whole screen pixels, so its boxes may be up
+// to about a screen pixel off (in the card's px).
+const nearAtZoom = z => (actual, expected, what) => near(actual, expected, what, z === 1 ? 0.51 : 1.5);
 
 for (const width of [1200, 700, 561, 560, 400]) {
   test(`card layout at ${width} px`, async () => {
     const page = await openPage(browser, { width, height: 1000 });
     const m = await measure(page);
+    const close = nearAtZoom(m.zoom);
     const narrow = width <= 560;
-    const cardWidth = Math.min(672, width - 32);
+    // The zoom starts at 1 but leaves the card 16 px of room each side, down to 0.6.
+    assert.equal(m.zoom, +Math.min(1, Math.max(0.6, (width - 32) / 720)).toFixed(3), 'zoom');
+    const cardWidth = Math.min(672, (width - 32) / m.zoom);
 
-    near(m.card.w, cardWidth, 'card width');
-    near(m.card.x, (width - cardWidth) / 2, 'card centred');
-    near(m.card.y, 32, 'card top');
+    close(m.card.w, cardWidth, 'card width');
+    close(m.card.x, (width / m.zoom - cardWidth) / 2, 'card centred');
+    close(m.card.y, 32 / m.zoom, 'card top');
     assert.deepEqual(m.padding, narrow ? [18, 16, 18, 16] : [18, 28, 20, 28]);
     assert.equal(m.radius, narrow ? 22 : 28);
     assert.equal(m.docWidth, width, 'no horizontal overflow');
@@ -59,21 +68,21 @@ for (const width of [1200, 700, 561, 560, 400]) {
     // OSD row, header, centre, screen, knob row, More: one column, 27 px apart.
     assert.equal(m.regions.length, 6);
     for (let i = 1; i < m.regions.length; i++)
-      near(m.regions[i].y - m.regions[i - 1].b, 27, `gap above region ${i}`);
+      close(m.regions[i].y - m.regions[i - 1].b, 27, `gap above region ${i}`);
     const inner = cardWidth - 2 - m.padding[1] - m.padding[3];
-    for (const r of m.regions) near(r.w, inner, 'region width');
-    near(m.card.b - 1 - m.padding[2], m.regions[5].b, 'card ends below More');
+    for (const r of m.regions) close(r.w, inner, 'region width');
+    close(m.card.b - 1 - m.padding[2], m.regions[5].b, 'card ends below More');
 
     const t = narrow ? 210 : 250;
-    near(m.time.w, t, 'Time knob width');
-    near(m.time.h, t, 'Time knob height');
-    near(m.time.x + m.time.w / 2, m.card.x + m.card.w / 2, 'Time knob centred');
+    close(m.time.w, t, 'Time knob width');
+    close(m.time.h, t, 'Time knob height');
+    close(m.time.x + m.time.w / 2, m.card.x + m.card.w / 2, 'Time knob centred');
 
     assert.deepEqual(m.kMain, ['Feedback', 'Mix', 'Pan', 'Heat', 'Go Crazy']);
     assert.deepEqual(m.kMore, ['Resonance', 'Wobble', 'Width']);
     assert.deepEqual(m.hiddenKnobs, ['k-hp', 'k-lp']);
-    for (const k of m.small) { near(k.w, 52, 'small knob'); near(k.h, 52, 'small knob'); }
-    for (const w of m.wraps) near(w.w, 84, 'knob column');
+    for (const k of m.small) { close(k.w, 52, 'small knob'); close(k.h, 52, 'small knob'); }
+    for (const w of m.wraps) close(w.w, 84, 'knob column');
     // Rows of knobs 16 px apart, 14 px between rows, each row centred.
     const rows = [];
     for (const w of m.wraps) {
@@ -82,19 +91,19 @@ for (const width of [1200, 700, 561, 560, 400]) {
     }
     assert.equal(rows.length, Math.ceil(5 / Math.floor((inner + 16) / 100)));
     for (const row of rows) {
-      for (let i = 1; i < row.length; i++) near(row[i].x - row[i - 1].r, 16, 'knob gap');
-      near((row[0].x + row.at(-1).r) / 2, m.card.x + m.card.w / 2, 'knob row centred');
+      for (let i = 1; i < row.length; i++) close(row[i].x - row[i - 1].r, 16, 'knob gap');
+      close((row[0].x + row.at(-1).r) / 2, m.card.x + m.card.w / 2, 'knob row centred');
     }
-    for (let i = 1; i < rows.length; i++) near(rows[i][0].y - rows[i - 1][0].b, 14, 'row gap');
+    for (let i = 1; i < rows.length; i++) close(rows[i][0].y - rows[i - 1][0].b, 14, 'row gap');
 
-    near(m.map.w, inner, 'echo map width');
-    near(m.map.h, 74, 'echo map height');
+    close(m.map.w, inner, 'echo map width');
+    close(m.map.h, 74, 'echo map height');
     assert.deepEqual(m.chips, ['1/16', '1/8T', '1/8', '1/4T', '1/8D', '1/4', '1/4D', '1/2']);
     assert.deepEqual(m.pressedChips, ['1/8']);
 
-    near(m.grip.w, 20, 'grip');
-    near(m.card.r - 1 - m.grip.r, 8, 'grip right');
-    near(m.card.b - 1 - m.grip.b, 8, 'grip bottom');
+    close(m.grip.w, 20, 'grip');
+    close(m.card.r - 1 - m.grip.r, 8, 'grip right');
+    close(m.card.b - 1 - m.grip.b, 8, 'grip bottom');
 
     if (width === 1200 || width === 400)
       await page.screenshot({ path: artifact(`browser-${width}.png`), fullPage: true });
@@ -104,15 +113,18 @@ for (const width of [1200, 700, 561, 560, 400]) {
 
 test('the More panel opens as an overlay inside the card and leaves its size alone', async () => {
   for (const width of [900, 420]) {
-    const page = await openPage(browser, { width, height: 1000 });
+    // Without motion: the panel's slide-in may start a frame after the click, and this is
+    // about where it ends up (the motion test covers the slide).
+    const page = await openPage(browser, { width, height: 1000, reducedMotion: 'reduce' });
     const before = await measure(page);
+    const close = nearAtZoom(before.zoom);
     await page.click('summary');
-    const o = await page.evaluate(async () => {
+    const o = await page.evaluate(() => {
       const more = document.querySelector('.more');
-      await Promise.all(more.getAnimations().map(a => a.finished));   // it slides in
       const r = more.getBoundingClientRect();
       const cs = getComputedStyle(more);
-      return { x: r.x, r: r.right, b: r.bottom, h: r.height, position: cs.position, z: cs.zIndex,
+      const zoom = parseFloat(getComputedStyle(document.querySelector('.unit')).zoom);
+      return { x: r.x / zoom, r: r.right / zoom, b: r.bottom / zoom, h: r.height / zoom, position: cs.position, z: cs.zIndex,
                visible: r.height > 0 && cs.visibility === 'visible',
                summary: getComputedStyle(document.querySelector('summary'), '::after').content };
     });
@@ -120,9 +132,9 @@ test('the More panel opens as an overlay inside the card and leaves its size alo
     assert.equal(o.position, 'absolute');
     assert.equal(o.z, '8');
     assert.ok(o.visible);
-    near(o.x, before.card.x + 1 + 16, 'panel left');
-    near(before.card.r - 1 - o.r, 16, 'panel right');
-    near(before.card.b - 1 - o.b, 16, 'panel bottom');
+    close(o.x, before.card.x + 1 + 16, 'panel left');
+    close(before.card.r - 1 - o.r, 16, 'panel right');
+    close(before.card.b - 1 - o.b, 16, 'panel bottom');
     assert.ok(o.h <= before.card.h - 32 + 0.5, 'panel fits inside the card');
     assert.equal(o.summary, '"−"');
     assert.deepEqual(after.card, before.card, 'card unchanged by opening More');

@@ -11,13 +11,14 @@ after(async () => { await browser.close(); });
 // Opens More and gives the status word its blinking PAUSE bars (as the status code does),
 // then lists what is animated and the transition durations.
 function motion(page) {
-  return page.evaluate(async () => {
+  return page.evaluate(() => {
     document.querySelector('details').open = true;
     const bars = document.createElement('span');
     bars.className = 'blink';
     bars.textContent = '▮▮';
     document.querySelector('#osdL').replaceChildren(bars, ' PAUSE');
-    await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+    // Listed at once (listing brings the styles up to date): the panel's entry lasts 0.18 s,
+    // which a slow frame or two could outlast.
     const names = document.getAnimations().map(a => a.animationName).sort();
     const duration = el => getComputedStyle(el).transitionDuration;
     return { names, root: duration(document.documentElement), bar: duration(document.querySelector('#grBar')) };
