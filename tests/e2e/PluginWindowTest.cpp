@@ -22,6 +22,12 @@ protected:
     {
         ASSERT_TRUE (layout.isValid()) << "the page's layout could not be measured";
         ASSERT_TRUE (editor.waitForPage()) << "the plug-in's window shows no page";
+
+        // The page reports its height a moment after it shows; the window then takes its shape.
+        for (int waited = 0; waited < 10000 && editor.getViewOnScreen().getHeight() != layout.getView().getHeight(); waited += 100)
+            e2e::pause (100);
+
+        ASSERT_TRUE (editor.waitForPage());
     }
 
     juce::Rectangle<int> box (const juce::String& selector)
