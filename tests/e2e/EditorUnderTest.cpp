@@ -81,12 +81,20 @@ bool EditorUnderTest::waitForPage (int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
 
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (recordedNames ("in").contains ("state"))
-            return true;
-
+    while (juce::Time::getMillisecondCounter() < end && ! recordedNames ("in").contains ("state"))
         e2e::pause (100);
+
+    // The page reports its height when its fonts are ready and again 300 ms after "ready"; the
+    // window takes that shape and the page scales itself to it. Controls hold still after that.
+    for (auto lastHeight = -1; juce::Time::getMillisecondCounter() < end;)
+    {
+        e2e::pause (500);
+        const auto height = getEditorHeight();
+
+        if (height == lastHeight)
+            return recordedNames ("in").contains ("state");
+
+        lastHeight = height;
     }
 
     return false;

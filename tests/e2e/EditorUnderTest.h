@@ -22,7 +22,8 @@ public:
     EditorUnderTest();
     ~EditorUnderTest();
 
-    // Waits until the page has said "ready" and received its first "state".
+    // Waits until the page has said "ready", received its first "state", and the window has
+    // taken the page's shape.
     bool waitForPage (int timeoutMs = 30000);
 
     TolvaneAudioProcessor& getProcessor() { return *processor; }
