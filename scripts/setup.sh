@@ -3,8 +3,8 @@
 # Safe to run again: each step checks first and skips what is already there.
 #
 #  - Debian packages (compiler, CMake, GoogleTest, the libraries JUCE links,
-#    WebKitGTK, Chromium, Xvfb, Node.js, and trash-cli to check deleted presets can
-#    be restored)
+#    WebKitGTK, Chromium, Xvfb, Node.js, trash-cli to check deleted presets can be
+#    restored, and xdotool, x11-utils and ImageMagick for real input and screenshots)
 #  - JUCE 8.0.6 module sources and CMake files, unpacked from Debian 13's
 #    packages into .deps/ (not installed system-wide), plus the juceaide tool
 #    from Debian 12's JUCE 7.0.5 package (the 8.0.6 one needs a newer libc)
@@ -31,7 +31,7 @@ apt_packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev libpng-dev libjpeg-dev
-    xvfb xauth xdotool python3 chromium nodejs npm
+    xvfb xauth xdotool x11-utils imagemagick procps python3 chromium nodejs npm
     trash-cli
 )
 

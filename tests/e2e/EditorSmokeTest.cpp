@@ -191,12 +191,7 @@ private:
                 return;
 
             case Phase::closing:
-                // Closes while the new scale still waits to be written (15 ticks of 33 ms), but
-                // not at once: JUCE's embedded X window handles its own resize asynchronously
-                // and would call into a deleted object.
-                if (elapsed < 200)
-                    return;
-
+                // Closes at once, while the new scale still waits to be written (15 ticks of 33 ms).
                 scaleBeforeClosing = settingsFile().loadFileAsString();
                 window = nullptr;
                 checkClosing();
@@ -215,11 +210,7 @@ private:
                 return;
 
             case Phase::secondEditorOpen:
-                // JUCE's Linux web view hangs when it is deleted before its helper process has
-                // started listening, so the editor lives a while.
-                if (elapsed < 3000)
-                    return;
-
+                // Deleted before its helper process has started its loop.
                 secondEditor = nullptr;
                 next (Phase::done);
                 return;

@@ -1,0 +1,53 @@
+#include "EditorUnderTest.h"
+#include "support/GuiTestProgram.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The elements that tests outside this program (the plug-in in the test host, the standalone
+// program) point at, found in the real page at the size a fresh editor opens with.
+const char* const layoutElements[] { "#k-fb", "#k-mix", "#k-mix ~ .kval", "#mNormal", "#mPP", "#psOpen" };
+
+// --layout=<file>: writes where those elements are, in the web view's pixels, as JSON
+// { "view": [w, h], "fit": h, "<selector>": [x, y, w, h], ... }, then ends.
+int writePageLayout (const juce::File& file)
+{
+    EditorUnderTest editor;
+
+    if (! editor.waitForPage())
+        return 1;
+
+    e2e::pause (1000);   // the page's height report and the window's re-fit are over
+    juce::DynamicObject::Ptr layout = new juce::DynamicObject();
+    const auto view = editor.getWebViewOnScreen();
+    layout->setProperty ("view", juce::Array<juce::var> { view.getWidth(), view.getHeight() });
+
+    for (const auto* selector : layoutElements)
+    {
+        const auto box = editor.boxOf (selector);
+
+        if (! box.has_value())
+            return 1;
+
+        layout->setProperty (selector, juce::Array<juce::var> { box->getX(), box->getY(), box->getWidth(), box->getHeight() });
+    }
+
+    return file.replaceWithText (juce::JSON::toString (juce::var (layout.get()))) ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::String layoutOption = "--layout=";
+
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]).startsWith (layoutOption))
+        {
+            const auto file = juce::File (juce::String (argv[i]).fromFirstOccurrenceOf (layoutOption, false, false));
+            return e2e::runOnTestThread (argc, argv, [file] { return writePageLayout (file); });
+        }
+
+    ::testing::InitGoogleTest (&argc, argv);
+    return e2e::runOnTestThread (argc, argv, [] { return RUN_ALL_TESTS(); });
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "support/MessageThread.h"
+#include "support/Printing.h"
+#include "support/ProcessTree.h"
+
+#include "TolvaneAudioProcessor.h"
+#include "TolvaneAudioProcessorEditor.h"
+
+#include <mutex>
+#include <optional>
+
+// The plug-in's editor with its real web view in a window on the X display, made the way the
+// standalone program makes it (the processor's editor as the window's content), with the page
+// served with a small recorder added in front of its own script. The recorder keeps every
+// event that passes the page's bridge, both ways, in `window.e2eLog`, so the order of what the
+// page sends and receives can be read back. Used from the test thread; everything that
+// touches the editor runs on the message thread.
+class EditorUnderTest
+{
+public:
+    EditorUnderTest();
+    ~EditorUnderTest();
+
+    // Waits until the page has said "ready", received its first "state", and the window has
+    // taken the page's shape.
+    bool waitForPage (int timeoutMs = 30000);
+
+    TolvaneAudioProcessor& getProcessor() { return *processor; }
+
+    bool isOpen();
+    void close();            // deletes the window with the editor in it, on the message thread
+
+    // Does `lastAct` to the editor and closes the window in the same go, with nothing of the
+    // message loop in between.
+    void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct);
+    // Whether the editor itself (not the web view in it) holds the keyboard focus.
+    bool editorHasKeyboardFocus();
+    void editorGrabsKeyboardFocus();
+
+    int getEditorWidth();
+    int getEditorHeight();
+    juce::Rectangle<int> getWebViewOnScreen();
+
+    // A point of the page's viewport (CSS pixels) on the screen.
+    juce::Point<int> onScreen (juce::Point<float> pagePoint);
+
+    // Evaluates `expression` in the page and returns its value; nothing if the page gave no
+    // answer in time. Answers that the web view hands to the wrong caller are asked again.
+    std::optional<juce::var> ask (const juce::String& expression, int timeoutMs = 10000);
+
+    // The page's box of the first element that matches `selector`, in viewport pixels.
+    std::optional<juce::Rectangle<float>> boxOf (const juce::String& selector);
+    juce::Point<int> centreOnScreen (const juce::String& selector);
+
+    // The recorder's events since the page loaded: { d: "in" | "out", n: name, p: payload }
+    // ("meters" payloads are left out).
+    juce::Array<juce::var> recordedEvents();
+    juce::StringArray recordedNames (const juce::String& direction);
+
+    // What the web view asked the provider for.
+    juce::StringArray getRequests();
+
+    // Change gestures and value changes as the host sees them: "begin fb", "end fb",
+    // "set fb" (one per change).
+    juce::StringArray getHostCalls();
+    void clearHostCalls();
+
+    // The web view's helper processes, with WebKit's processes below them.
+    std::vector<e2e::proc::Process> webViewProcesses();
+
+private:
+    struct HostLog : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override;
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+        void add (const juce::String& what, int index);
+
+        juce::AudioProcessor* processor = nullptr;
+        std::mutex lock;
+        juce::StringArray calls;
+    };
+
+    juce::WebBrowserComponent* findWebView() const;
+    std::optional<juce::WebBrowserComponent::Resource> serve (const juce::String& path);
+
+    std::unique_ptr<TolvaneAudioProcessor> processor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    HostLog hostLog;
+    std::mutex requestsLock;
+    juce::StringArray requests;
+    int nextQuestion = 1;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "support/MessageThread.h"
+#include "support/Printing.h"
+#include "support/ProcessTree.h"
+
+#include "HostedPlugin.h"
+
+#include <mutex>
+
+// The built VST3 plug-in, loaded by the test host, with its editor open in a window of the
+// host on the X display, as a DAW shows it. The host sees what a DAW sees: parameter values,
+// change gestures, the window; the page itself is reached only with real input and seen only
+// on screen. Used from the test thread.
+class HostedEditor
+{
+public:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 480;
+
+    HostedEditor();
+    ~HostedEditor();
+
+    juce::AudioPluginInstance& getPlugin() { return *plugin; }
+
+    // Sets a parameter by its plug-in ID as host automation does (normalised value).
+    void setParameter (const juce::String& id, float normalised);
+    float getParameter (const juce::String& id);
+
+    bool isOpen();
+    void close();
+    void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct);
+
+    // The plug-in's view (the web view fills it) on the screen.
+    juce::Rectangle<int> getViewOnScreen();
+
+    // Waits until the view shows the page and holds still.
+    bool waitForPage (int timeoutMs = 30000);
+
+    // Change gestures as the host sees them, by plug-in ID: "begin fb", "end fb".
+    juce::StringArray getGestures();
+    void clearGestures();
+
+    std::vector<e2e::proc::Process> webViewProcesses();
+
+private:
+    struct GestureLog : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ("begin", index); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override   { add ("end", index); }
+        void add (const juce::String& what, int index);
+
+        juce::StringArray idsByIndex;
+        std::mutex lock;
+        juce::StringArray calls;
+    };
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::DocumentWindow> window;
+    GestureLog gestures;
+};

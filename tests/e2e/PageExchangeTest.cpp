@@ -1,0 +1,197 @@
+// The page and the processor talking through the real web view: the start-up exchange, a
+// host change reaching the page's display, and real mouse input on the page reaching the
+// processor with the host's change gestures.
+
+#include "EditorUnderTest.h"
+#include "support/XSession.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::StringArray namesOf (const juce::Array<juce::var>& events, const juce::String& direction)
+{
+    juce::StringArray names;
+
+    for (const auto& e : events)
+        if (e["d"] == direction)
+            names.add (e["n"].toString());
+
+    return names;
+}
+
+juce::String displayedValue (EditorUnderTest& editor, const juce::String& key)
+{
+    return editor.ask ("document.getElementById ('k-" + key + "').getAttribute ('aria-valuetext')").value_or (juce::var()).toString();
+}
+
+juce::AudioProcessorParameter& parameter (EditorUnderTest& editor, const juce::String& id)
+{
+    return *editor.getProcessor().apvts.getParameter (id);
+}
+
+float rawValue (EditorUnderTest& editor, const juce::String& id)
+{
+    return editor.getProcessor().apvts.getRawParameterValue (id)->load();
+}
+} // namespace
+
+TEST (PageExchange, StartsInOrderAndFitsTheWindow)
+{
+    EditorUnderTest editor;
+    ASSERT_TRUE (editor.waitForPage()) << "no \"state\" reached the page within 30 s";
+    e2e::pause (1000);
+
+    EXPECT_EQ (editor.getRequests(), juce::StringArray ("/")) << "the web view asks for the page once, as \"/\"";
+
+    const auto events = editor.recordedEvents();
+    const auto out = namesOf (events, "out");
+    ASSERT_FALSE (events.isEmpty());
+    EXPECT_EQ (events[0]["d"].toString() + " " + events[0]["n"].toString(), "out ready") << "the page speaks first, with \"ready\"";
+    EXPECT_EQ (out.indexOf ("ready"), 0);
+    EXPECT_EQ (out.indexOf ("ready", false, 1), -1) << "one \"ready\" per page load";
+
+    // What the editor sends: "presetList" at once, then every tick "meters", the first tick
+    // also "state", and nothing else while nothing changes.
+    const auto in = namesOf (events, "in");
+    ASSERT_GE (in.size(), 5) << in.joinIntoString (", ");
+    EXPECT_EQ (in[0], "presetList");
+    EXPECT_EQ (in[1], "meters");
+    EXPECT_EQ (in[2], "state");
+    EXPECT_EQ (in.indexOf ("state", false, 3), -1) << "later ticks send \"meters\" alone: " << in.joinIntoString (", ");
+    EXPECT_EQ (in.indexOf ("presetList", false, 1), -1);
+    EXPECT_GE (in.size(), 20) << "about 30 \"meters\" a second";
+
+    const auto screenshot = e2e::x::capture (editor.getWebViewOnScreen());
+    e2e::x::save (screenshot, "editor-window");
+    const auto background = juce::Colour (TolvaneAudioProcessorEditor::backgroundColour);
+    const auto notBackground = e2e::x::countPixels (screenshot, [&] (juce::Colour c) { return c != background && c != juce::Colours::white; });
+    EXPECT_GT (notBackground, screenshot.getWidth() * screenshot.getHeight() / 2) << "the web view shows the page";
+
+    // The page reports its content height, and the window takes the page's shape.
+    int reportedHeight = 0;
+
+    for (const auto& e : events)
+        if (e["d"] == "out" && e["n"] == "fit")
+            reportedHeight = static_cast<int> (e["p"]["h"]);
+
+    ASSERT_GT (reportedHeight, 400) << "the page reported its height with \"fit\"";
+    const auto expectedHeight = juce::roundToInt (728.0 / 750.0 * reportedHeight);
+    EXPECT_EQ (editor.getEditorWidth(), 728);
+    EXPECT_NEAR (editor.getEditorHeight(), expectedHeight, 2) << "\"fit\" with " << reportedHeight << " sizes the window";
+
+    // The page fills the window: its stage is as wide as the web view.
+    const auto stage = editor.boxOf ("#stage");
+    ASSERT_TRUE (stage.has_value());
+    EXPECT_NEAR (stage->getWidth(), 728.0f, 1.0f);
+}
+
+TEST (PageExchange, HostChangeReachesThePageDisplay)
+{
+    EditorUnderTest editor;
+    ASSERT_TRUE (editor.waitForPage());
+    EXPECT_EQ (displayedValue (editor, "mix"), "40% wet");
+
+    // As a host's automation does it.
+    e2e::onMessageThread ([&] { parameter (editor, "mix").setValueNotifyingHost (1.0f); });
+    auto shown = juce::String();
+
+    for (int i = 0; i < 50 && (shown = displayedValue (editor, "mix")) != "WET"; ++i)
+        e2e::pause (50);
+
+    EXPECT_EQ (shown, "WET") << "Mix at 1 shows as WET on the page";
+
+    e2e::onMessageThread ([&] { parameter (editor, "mix").setValueNotifyingHost (0.25f); });
+
+    for (int i = 0; i < 50 && (shown = displayedValue (editor, "mix")) != "25% wet"; ++i)
+        e2e::pause (50);
+
+    EXPECT_EQ (shown, "25% wet");
+}
+
+TEST (PageExchange, DragOnTheFeedbackKnobSetsTheProcessorWithOneGesture)
+{
+    EditorUnderTest editor;
+    ASSERT_TRUE (editor.waitForPage());
+    e2e::pause (500);
+    editor.clearHostCalls();
+    const auto eventsBefore = editor.recordedEvents().size();
+
+    const auto knob = editor.centreOnScreen ("#k-fb");
+    e2e::x::drag (knob, knob - juce::Point<int> (0, 40));
+    e2e::pause (1500);
+
+    const auto fb = rawValue (editor, "fb");
+    EXPECT_GT (fb, 0.2f) << "dragging up raised Feedback from 0.13";
+
+    juce::StringArray fbCalls;
+
+    for (const auto& call : editor.getHostCalls())
+        if (call.endsWith (" fb"))
+            fbCalls.add (call);
+
+    ASSERT_GE (fbCalls.size(), 3) << fbCalls.joinIntoString (", ");
+    EXPECT_EQ (fbCalls[0], "begin fb");
+    EXPECT_EQ (fbCalls[fbCalls.size() - 1], "end fb");
+    EXPECT_EQ (fbCalls.indexOf ("begin fb", false, 1), -1) << fbCalls.joinIntoString (", ");
+    EXPECT_EQ (fbCalls.indexOf ("end fb"), fbCalls.size() - 1) << fbCalls.joinIntoString (", ");
+
+    // The page's own change comes back in no "state", and the page shows what the processor holds.
+    auto after = editor.recordedEvents();
+    after.removeRange (0, eventsBefore);
+    const auto out = namesOf (after, "out");
+    EXPECT_TRUE (out.contains ("touch") && out.contains ("params")) << out.joinIntoString (", ");
+    EXPECT_FALSE (namesOf (after, "in").contains ("state")) << "the page's change is not echoed";
+    EXPECT_EQ (displayedValue (editor, "fb"), juce::String (juce::roundToInt (100.0f * fb)) + "%");
+}
+
+TEST (PageExchange, ClickOnAModeButtonSetsTheSwitchWithOneGesture)
+{
+    EditorUnderTest editor;
+    ASSERT_TRUE (editor.waitForPage());
+    e2e::pause (500);
+    editor.clearHostCalls();
+    ASSERT_GT (rawValue (editor, "pingpong"), 0.5f);
+
+    e2e::x::click (editor.centreOnScreen ("#mNormal"));
+    e2e::pause (1000);
+
+    EXPECT_LT (rawValue (editor, "pingpong"), 0.5f) << "Normal turns ping-pong off";
+    juce::StringArray calls;
+
+    for (const auto& call : editor.getHostCalls())
+        if (! call.startsWith ("set"))
+            calls.add (call);
+
+    EXPECT_EQ (calls, juce::StringArray ("begin pingpong", "end pingpong"));
+    EXPECT_EQ (editor.ask ("document.getElementById ('mNormal').getAttribute ('aria-pressed')").value_or (juce::var()).toString(), "true");
+}
+// Text beyond ASCII, both ways: the page's own (its status word's square, the readouts'
+// dashes) and a preset name that goes to the editor and comes back in "presetList".
+TEST (PageExchange, TextBeyondAsciiArrivesIntact)
+{
+    EditorUnderTest editor;
+    ASSERT_TRUE (editor.waitForPage());
+
+    EXPECT_EQ (editor.ask ("document.characterSet").value_or (juce::var()).toString(), "UTF-8");
+    EXPECT_EQ (editor.ask ("document.getElementById ('osdL').textContent").value_or (juce::var()).toString(),
+               juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xa0 STOP")));
+
+    const juce::String name (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x80\x94 \xe6\x98\xa5"));   // "Café — 春"
+    editor.ask ("window.__JUCE__.backend.emitEvent ('presetSave', { name: " + juce::JSON::toString (name)
+                + ", data: { mix: 0.5 } }) || 1");
+
+    const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                          .getChildFile ("Tolvane Delay/Presets").getChildFile (name + ".tolvane");
+    EXPECT_TRUE (e2e::waitUntil ([&] { return file.existsAsFile(); }, 5000)) << "no file " << file.getFullPathName();
+
+    juce::String listed;
+
+    for (int i = 0; i < 50 && listed.isEmpty(); ++i, e2e::pause (100))
+        for (const auto& e : editor.recordedEvents())
+            if (e["n"] == "presetList")
+                if (auto* items = e["p"]["items"].getArray(); items != nullptr && ! items->isEmpty())
+                    listed = (*items)[0]["name"].toString();
+
+    EXPECT_EQ (listed, name) << "the name comes back in \"presetList\"";
+}

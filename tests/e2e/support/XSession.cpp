@@ -1,0 +1,173 @@
+#include "XSession.h"
+
+#include "GuiTestProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace e2e::x
+{
+namespace
+{
+bool runTool (const juce::StringArray& command)
+{
+    juce::ChildProcess tool;
+
+    if (! tool.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+    {
+        ADD_FAILURE() << "could not start " << command.joinIntoString (" ");
+        return false;
+    }
+
+    const auto output = tool.readAllProcessOutput();
+
+    if (! tool.waitForProcessToFinish (10000))
+    {
+        tool.kill();
+        ADD_FAILURE() << command.joinIntoString (" ") << " did not finish within 10 s";
+        return false;
+    }
+
+    if (tool.getExitCode() != 0)
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << " failed (" << (int) tool.getExitCode() << "): " << output;
+        return false;
+    }
+
+    return true;
+}
+
+void xdotool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    runTool (command);
+}
+
+juce::String coordinate (int v) { return juce::String (v); }
+} // namespace
+
+void moveTo (juce::Point<int> p)
+{
+    xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y) });
+}
+
+void click (juce::Point<int> p)
+{
+    xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "click", "1" });
+}
+
+void doubleClick (juce::Point<int> p)
+{
+    xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "click", "--repeat", "2", "--delay", "60", "1" });
+}
+
+void pressAt (juce::Point<int> p)
+{
+    xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y), "mousedown", "1" });
+}
+
+void release()
+{
+    xdotool ({ "mouseup", "1" });
+}
+
+void drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    pressAt (from);
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto p = from + (to - from) * i / steps;
+        moveTo (p);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    release();
+}
+
+void wheel (juce::Point<int> p, int steps)
+{
+    const auto button = steps > 0 ? "4" : "5";
+    xdotool ({ "mousemove", coordinate (p.x), coordinate (p.y),
+               "click", "--repeat", juce::String (std::abs (steps)), "--delay", "30", button });
+}
+
+void type (const juce::String& text)
+{
+    xdotool ({ "type", "--delay", "40", text });
+}
+
+void key (const juce::String& keyName)
+{
+    xdotool ({ "key", keyName });
+}
+
+juce::Image capture (juce::Rectangle<int> area)
+{
+    const auto file = temporaryHome().getChildFile ("capture.png");
+    file.deleteFile();
+
+    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
+                          + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY());
+
+    if (! runTool ({ "import", "-silent", "-window", "root", "-crop", geometry, "+repage", "png:" + file.getFullPathName() }))
+        return {};
+
+    auto image = juce::ImageFileFormat::loadFrom (file);
+    EXPECT_TRUE (image.isValid()) << "could not read the screenshot " << file.getFullPathName();
+    return image;
+}
+
+juce::File save (const juce::Image& image, const juce::String& name)
+{
+    const auto file = artifactsFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+
+    if (! (out.openedOk() && png.writeImageToStream (image, out)))
+        ADD_FAILURE() << "could not write " << file.getFullPathName();
+
+    return file;
+}
+
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    if (a.getBounds() != b.getBounds())
+        return std::max (a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
+
+    int count = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto ca = da.getPixelColour (x, y), cb = db.getPixelColour (x, y);
+
+            if (std::abs (ca.getRed() - cb.getRed()) > tolerance
+                || std::abs (ca.getGreen() - cb.getGreen()) > tolerance
+                || std::abs (ca.getBlue() - cb.getBlue()) > tolerance)
+                ++count;
+        }
+    }
+
+    return count;
+}
+
+int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> test)
+{
+    int count = 0;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (test (data.getPixelColour (x, y)))
+                ++count;
+
+    return count;
+}
+} // namespace e2e::x

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Real input and screenshots on the X display, through xdotool and ImageMagick's import, as
+// a user's mouse and keyboard and a screen capture would see the windows: what goes on inside
+// another process's window (a plug-in's web view) is reached the same way as our own.
+// Positions are screen pixels. Every call fails the running test when its tool fails.
+namespace e2e::x
+{
+void moveTo (juce::Point<int> p);
+void click (juce::Point<int> p);
+void doubleClick (juce::Point<int> p);
+void pressAt (juce::Point<int> p);   // primary button down, held
+void release();                       // primary button up where the pointer is
+
+// Primary button down at `from`, moved in `steps` steps to `to`, released there.
+void drag (juce::Point<int> from, juce::Point<int> to, int steps = 10);
+
+// Wheel steps at `p`: positive away from the user (up), negative towards.
+void wheel (juce::Point<int> p, int steps);
+
+void type (const juce::String& text);
+void key (const juce::String& keyName);   // an X key name: "Return", "space", "Escape"
+
+// The screen's pixels in `area`.
+juce::Image capture (juce::Rectangle<int> area);
+
+// Saves `image` as <repo>/test-artifacts/<name>.png and returns the file.
+juce::File save (const juce::Image& image, const juce::String& name);
+
+// How many pixels of two images of one size differ by more than `tolerance` in any channel.
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, int tolerance = 8);
+
+// How many pixels of `image` pass `test`.
+int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> test);
+} // namespace e2e::x
