@@ -38,13 +38,22 @@ bool waitUntilNoneShown (int timeoutMs)
     return false;
 }
 
-void choose (const juce::String& dialog, const juce::File& file)
+bool choose (const juce::String& dialog, const juce::File& file)
 {
-    e2e::x::focus (dialog);
-    e2e::x::key ("ctrl+l");
-    e2e::pause (300);
-    e2e::x::paste (file.getFullPathName());
-    e2e::pause (500);
-    e2e::x::key ("Return");
+    // A dialog that has only just shown may not take the keys yet: again, until it closes.
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        e2e::x::focus (dialog);
+        e2e::x::key ("ctrl+l");
+        e2e::pause (300);
+        e2e::x::paste (file.getFullPathName());
+        e2e::pause (500);
+        e2e::x::key ("Return");
+
+        if (waitUntilNoneShown (attempt < 3 ? 5000 : 20000))
+            return true;
+    }
+
+    return false;
 }
 } // namespace presetDialog

@@ -15,6 +15,6 @@ juce::String waitForOne (int timeoutMs = 30000);
 bool waitUntilNoneShown (int timeoutMs = 20000);
 
 // Picks `file` in the dialog as a user who knows its path does: Ctrl+L for the location
-// field, the path, Enter.
-void choose (const juce::String& dialog, const juce::File& file);
+// field, the path, Enter. True once the dialog has closed.
+bool choose (const juce::String& dialog, const juce::File& file);
 } // namespace presetDialog

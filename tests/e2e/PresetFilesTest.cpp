@@ -2,7 +2,7 @@
 // deleted with the row's two clicks into the trash, imported through the file dialog that
 // the page's "Load preset file…" opens. Here the page can be asked what it did with the
 // editor's answers; the same walk through the plug-in in a host and the standalone program
-// is in PluginWindowTest and StandaloneProgramTest.
+// is in PresetsFromOutsideTest.
 
 #include "EditorUnderTest.h"
 #include "PresetDialog.h"
@@ -118,7 +118,6 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
 
     const auto saved = presetFiles::file ("Night Drive");
     ASSERT_TRUE (e2e::waitUntil ([&] { return saved.existsAsFile(); }, 20000)) << "no " << saved.getFullPathName();
-    e2e::pause (300);
     EXPECT_EQ (presetFiles::bytesOf (saved), presetFiles::text (presetFiles::defaultSound ({ { "mix", "0.75" } })));
     EXPECT_EQ (receivedSince (from), juce::StringArray ("presetList"));
     EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Saved Night Drive");
@@ -149,8 +148,7 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     const auto dialog = presetDialog::waitForOne();
     ASSERT_TRUE (dialog.isNotEmpty()) << "one file dialog opens: " << presetDialog::shown().joinIntoString (", ");
     e2e::x::save (e2e::x::capture ({ 0, 0, 1100, 800 }), "preset-import-dialog");
-    presetDialog::choose (dialog, shared);
-    EXPECT_TRUE (presetDialog::waitUntilNoneShown()) << "the dialog closes";
+    EXPECT_TRUE (presetDialog::choose (dialog, shared)) << "the dialog takes the path and closes";
 
     const auto imported = presetFiles::file ("Shared Echo");
     ASSERT_TRUE (e2e::waitUntil ([&] { return imported.existsAsFile(); }, 20000)) << "no " << imported.getFullPathName();

@@ -23,10 +23,27 @@ bool PresetWindowInput::open()
     return e2e::x::waitForChange (field, before);
 }
 
-void PresetWindowInput::saveAs (const juce::String& name)
+bool PresetWindowInput::saveAs (const juce::String& name)
 {
-    e2e::x::type (name);
-    e2e::x::key ("Return");
+    // The window focuses its name field as it opens; should the keys come before that, the
+    // field is clicked and the name typed again.
+    const auto field = box ("#pwName");
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto before = e2e::x::capture (field);
+        e2e::x::type (name);
+
+        if (e2e::x::waitForChange (field, before, 5000))
+        {
+            e2e::x::key ("Return");
+            return true;
+        }
+
+        e2e::x::click (field.getCentre());
+    }
+
+    return false;
 }
 
 void PresetWindowInput::pickUsersPreset()
@@ -68,6 +85,5 @@ bool PresetWindowInput::loadFile (const juce::File& file)
     if (dialog.isEmpty())
         return false;
 
-    presetDialog::choose (dialog, file);
-    return presetDialog::waitUntilNoneShown() && e2e::x::waitForChange (note, before);
+    return presetDialog::choose (dialog, file) && e2e::x::waitForChange (note, before);
 }

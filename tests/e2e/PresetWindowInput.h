@@ -16,8 +16,9 @@ public:
     // Clicks "Save / Load"; true once the window has opened.
     bool open();
 
-    // Types the name into the focused name field and presses Enter.
-    void saveAs (const juce::String& name);
+    // Types the name into the name field and presses Enter; false when the field never
+    // showed it.
+    bool saveAs (const juce::String& name);
 
     // Clicks the one preset of the user's in the list (scrolled to its end first).
     void pickUsersPreset();

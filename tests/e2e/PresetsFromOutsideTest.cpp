@@ -55,7 +55,7 @@ TEST_F (PluginPresets, SavedRecalledDeletedToTheTrashAndImported)
 
     // Save / Load, a name, Enter.
     ASSERT_TRUE (presetWindow.open()) << "the preset window opens";
-    presetWindow.saveAs ("Night Drive");
+    ASSERT_TRUE (presetWindow.saveAs ("Night Drive")) << "the name field takes the name";
 
     const auto saved = presetFiles::file ("Night Drive");
     const auto savedText = presetFiles::text (presetFiles::defaultSound ({ { "mix", "0.75" } }));
@@ -104,7 +104,7 @@ TEST (StandalonePresets, SavedDeletedToTheTrashAndImported)
     PresetWindowInput presetWindow ([&] { return program.getView(); });
 
     ASSERT_TRUE (presetWindow.open()) << "the preset window opens";
-    presetWindow.saveAs ("Night Drive");
+    ASSERT_TRUE (presetWindow.saveAs ("Night Drive")) << "the name field takes the name";
 
     const auto saved = presetFiles::file ("Night Drive");
     const auto savedText = presetFiles::text (presetFiles::defaultSound());

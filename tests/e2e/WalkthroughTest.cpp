@@ -67,7 +67,7 @@ TEST_F (WalkthroughInAHost, TurningMixUpOnThePageMakesTheEchoesLouder)
 TEST_F (WalkthroughInAHost, APresetIsSavedAndRecalled)
 {
     ASSERT_TRUE (presetWindow.open());
-    presetWindow.saveAs ("First Light");
+    ASSERT_TRUE (presetWindow.saveAs ("First Light")) << "the name field takes the name";
     ASSERT_TRUE (eventually ([] { return presetFiles::file ("First Light").existsAsFile(); })) << "the preset was saved";
 
     const auto fbValue = box ("#k-fb ~ .kval").expanded (4);
