@@ -5,6 +5,7 @@
 // from outside only here; what it says to the editor meanwhile is checked in PresetFilesTest.
 
 #include "PluginWindowFixture.h"
+#include "PresetDialog.h"
 #include "StandaloneUnderTest.h"
 #include "support/XSession.h"
 
@@ -159,4 +160,22 @@ TEST (StandalonePresets, SavedDeletedToTheTrashAndImported)
     EXPECT_EQ (value ("sync"), 0.0);
     EXPECT_EQ (value ("pingpong"), 0.0);
     EXPECT_NEAR (value ("lp"), 6000.0, 1.0e-2) << "what the file leaves out goes to its default";
+}
+
+// In a program of our own whose web view helper is the program itself, a new editor's web
+// view never starts once a file dialog has run (PresetFilesTest keeps its dialog tests
+// apart for that). A host, whose helper is JUCE's own, must show a reopened window's page.
+TEST_F (PluginPresets, AWindowOpenedAfterTheFileDialogShowsItsPage)
+{
+    ASSERT_TRUE (presetWindow.open());
+    e2e::x::click (box ("#pwLoad").getCentre());
+    const auto dialog = presetDialog::waitForOne();
+    ASSERT_TRUE (dialog.isNotEmpty()) << "the file dialog opens";
+    e2e::x::focus (dialog);
+    e2e::x::key ("Escape");
+    ASSERT_TRUE (presetDialog::waitUntilNoneShown()) << "Escape cancels it";
+    editor.close();
+
+    HostedEditor reopened;
+    EXPECT_TRUE (reopened.waitForPage()) << "the new window shows its page";
 }
