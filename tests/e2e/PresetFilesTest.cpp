@@ -22,7 +22,6 @@ protected:
         presetFiles::folder().deleteRecursively();
         presetFiles::trash().deleteRecursively();
         ASSERT_TRUE (editor.waitForPage());
-        e2e::pause (500);
     }
 
     // Clicks "Save / Load" until the window is open with its name field focused: on a busy
