@@ -172,9 +172,37 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     e2e::x::save (e2e::x::capture (editor.getWebViewOnScreen()), "editor-preset-imported");
 }
 
-// Its own group, in a program of its own: once a file dialog has run in a program, the web
-// view of a later editor in the same program never starts (see PluginPresets).
+// In groups of their own, each in a program of its own: once a file dialog has run in this
+// program, the web view of a later editor in it never starts (see PluginPresets).
+using PresetDialogReplacing = PresetFiles;
 using PresetDialogClosing = PresetFiles;
+
+// The X server hands a new client the window IDs of one that has gone, so the dialogs are
+// told apart by their processes.
+TEST_F (PresetDialogReplacing, ASecondLoadReplacesTheOpenDialog)
+{
+    ASSERT_TRUE (openPresetWindow());
+    e2e::x::click (editor.centreOnScreen ("#pwLoad"));
+    const auto first = presetDialog::waitForOne();
+    ASSERT_TRUE (first.isNotEmpty());
+    const auto firstProcess = e2e::x::processOf (first);
+    ASSERT_GT (firstProcess, 0);
+
+    // The dialog covers the window; the page's button is pressed from the page's side.
+    ask ("document.getElementById ('pwLoad').click() || 1");
+    juce::String second;
+
+    for (int waited = 0; waited < 20000 && second.isEmpty(); waited += 200, e2e::pause (200))
+        if (const auto ids = presetDialog::shown(); ids.size() == 1 && e2e::x::processOf (ids[0]) != firstProcess)
+            second = ids[0];
+
+    ASSERT_TRUE (second.isNotEmpty()) << "the first dialog went and a second one came: " << presetDialog::shown().joinIntoString (", ");
+    EXPECT_EQ (presetDialog::waitForOne(), second) << "and only that one";
+
+    EXPECT_TRUE (presetDialog::choose (second, sharedPreset()));
+    EXPECT_TRUE (e2e::waitUntil ([&] { return presetFiles::file ("Shared Echo").existsAsFile(); }, 20000)) << "the second dialog imports";
+    EXPECT_TRUE (waitForPage ("document.getElementById ('preset').value", "u:Shared Echo"));
+}
 
 TEST_F (PresetDialogClosing, ClosingTheWindowWithTheDialogOpenImportsNothing)
 {

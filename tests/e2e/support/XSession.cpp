@@ -133,6 +133,11 @@ juce::StringArray windowsTitled (const juce::String& title)
     return ids;
 }
 
+int processOf (const juce::String& window)
+{
+    return runToolFor ({ "xdotool", "getwindowpid", window }, true).value_or (juce::String()).trim().getIntValue();
+}
+
 void focus (const juce::String& window)
 {
     xdotool ({ "windowfocus", "--sync", window });

@@ -31,6 +31,9 @@ void paste (const juce::String& text);
 // The shown windows whose title is exactly `title`, as X window IDs.
 juce::StringArray windowsTitled (const juce::String& title);
 
+// The process that shows `window` (from its _NET_WM_PID); 0 when it does not say.
+int processOf (const juce::String& window);
+
 // Gives `window` the keyboard focus (there is no window manager to do it).
 void focus (const juce::String& window);
 
