@@ -45,18 +45,14 @@ for _ in $(seq 1 3600); do
 done
 [ -n "$window" ] || { echo "no window within an hour"; kill "$run"; exit 1; }
 
-# The page draws within seconds; wait (up to a minute) until two screenshots in a row agree.
-previous=""
-for _ in $(seq 1 60); do
+# The page draws within seconds: a page is many colours, an empty web view one or two.
+colours=0
+for _ in $(seq 1 120); do
     sleep 1
     import -silent -window "$window" "$work/standalone.png" 2>/dev/null || continue
-    now="$(md5sum < "$work/standalone.png")"
-    [ "$now" = "$previous" ] && break
-    previous="$now"
+    colours="$(convert "$work/standalone.png" -format '%k' info:)"
+    [ "$colours" -gt 1000 ] && break
 done
-
-# A page is many colours; an empty web view is one or two.
-colours="$(convert "$work/standalone.png" -format '%k' info:)"
 echo "window $window: $(xdotool getwindowname "$window"), $colours colours on screen"
 
 kill -INT "$run"
