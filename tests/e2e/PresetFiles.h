@@ -79,4 +79,13 @@ inline juce::File writeSharedPreset (const juce::File& f, const Members& members
     f.replaceWithText ("{ \"author\": \"a friend\", \"data\": { " + inner.joinIntoString (", ") + " } }\n");
     return f;
 }
+// A friend's preset, downloaded as ~/Downloads/Shared Echo.json: these values, wrapped.
+inline const Members sharedEcho { { "mode", "\"normal\"" }, { "sync", "false" }, { "time", "480" },
+                                  { "fb", "0.5" }, { "mix", "1" } };
+
+inline juce::File writeSharedEcho()
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads/Shared Echo.json");
+    return writeSharedPreset (file, sharedEcho);
+}
 } // namespace presetFiles

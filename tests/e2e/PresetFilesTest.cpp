@@ -92,13 +92,6 @@ protected:
         return {};
     }
 
-    juce::File sharedPreset()
-    {
-        return presetFiles::writeSharedPreset (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads/Shared Echo.json"),
-                                               { { "mode", "\"normal\"" }, { "sync", "false" }, { "time", "480" },
-                                                 { "fb", "0.5" }, { "mix", "1" } });
-    }
-
     EditorUnderTest editor;
 };
 } // namespace
@@ -141,7 +134,7 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Deleted Night Drive");
 
     // "Load preset file…" opens the dialog; the chosen file is imported and the page loads it.
-    const auto shared = sharedPreset();
+    const auto shared = presetFiles::writeSharedEcho();
     from = editor.recordedEvents().size();
     e2e::x::click (editor.centreOnScreen ("#pwLoad"));
     const auto dialog = presetDialog::waitForOne();
@@ -152,7 +145,7 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     const auto imported = presetFiles::file ("Shared Echo");
     ASSERT_TRUE (e2e::waitUntil ([&] { return imported.existsAsFile(); }, 20000)) << "no " << imported.getFullPathName();
     EXPECT_EQ (presetFiles::bytesOf (imported),
-               presetFiles::text ({ { "mode", "\"normal\"" }, { "sync", "false" }, { "time", "480" }, { "fb", "0.5" }, { "mix", "1" } }))
+               presetFiles::text (presetFiles::sharedEcho))
         << "the values inside \"data\", nothing else";
 
     ASSERT_TRUE (eventually ([&] { return receivedSince (from).contains ("presetLoaded"); }));
@@ -199,7 +192,7 @@ TEST_F (PresetDialogReplacing, ASecondLoadReplacesTheOpenDialog)
     ASSERT_TRUE (second.isNotEmpty()) << "the first dialog went and a second one came: " << presetDialog::shown().joinIntoString (", ");
     EXPECT_EQ (presetDialog::waitForOne(), second) << "and only that one";
 
-    EXPECT_TRUE (presetDialog::choose (second, sharedPreset()));
+    EXPECT_TRUE (presetDialog::choose (second, presetFiles::writeSharedEcho()));
     EXPECT_TRUE (e2e::waitUntil ([&] { return presetFiles::file ("Shared Echo").existsAsFile(); }, 20000)) << "the second dialog imports";
     EXPECT_TRUE (waitForPage ("document.getElementById ('preset').value", "u:Shared Echo"));
 }

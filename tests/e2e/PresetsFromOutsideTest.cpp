@@ -13,15 +13,6 @@
 
 namespace
 {
-const presetFiles::Members sharedEcho { { "mode", "\"normal\"" }, { "sync", "false" }, { "time", "480" },
-                                        { "fb", "0.5" }, { "mix", "1" } };
-
-juce::File writeSharedEcho()
-{
-    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads/Shared Echo.json");
-    return presetFiles::writeSharedPreset (file, sharedEcho);
-}
-
 void expectInTheTrash (const juce::File& original, const std::string& content)
 {
     const auto trashed = presetFiles::trash().getChildFile ("files").getChildFile (original.getFileName());
@@ -76,12 +67,12 @@ TEST_F (PluginPresets, SavedRecalledDeletedToTheTrashAndImported)
     expectInTheTrash (saved, savedText);
 
     // "Load preset file…": the file is imported and the page loads it.
-    const auto shared = writeSharedEcho();
+    const auto shared = presetFiles::writeSharedEcho();
     ASSERT_TRUE (presetWindow.loadFile (shared)) << "the file dialog opens, closes, and the page notes the import";
 
     const auto imported = presetFiles::file ("Shared Echo");
     ASSERT_TRUE (waitForFile (imported, true)) << "no " << imported.getFullPathName();
-    EXPECT_EQ (presetFiles::bytesOf (imported), presetFiles::text (sharedEcho)) << "the values inside \"data\", nothing else";
+    EXPECT_EQ (presetFiles::bytesOf (imported), presetFiles::text (presetFiles::sharedEcho)) << "the values inside \"data\", nothing else";
 
     EXPECT_TRUE (hostSees ("mix", "1"));
     EXPECT_TRUE (hostSees ("fb", "0.5"));
@@ -120,11 +111,11 @@ TEST (StandalonePresets, SavedDeletedToTheTrashAndImported)
     const auto fbValue = PageLayout::get().boxOf ("#k-fb ~ .kval", program.getView()).expanded (4);
     const auto fbBefore = e2e::x::capture (fbValue);
 
-    const auto shared = writeSharedEcho();
+    const auto shared = presetFiles::writeSharedEcho();
     ASSERT_TRUE (presetWindow.loadFile (shared)) << "the file dialog opens, closes, and the page notes the import";
     const auto imported = presetFiles::file ("Shared Echo");
     ASSERT_TRUE (waitForFile (imported, true)) << "no " << imported.getFullPathName();
-    EXPECT_EQ (presetFiles::bytesOf (imported), presetFiles::text (sharedEcho));
+    EXPECT_EQ (presetFiles::bytesOf (imported), presetFiles::text (presetFiles::sharedEcho));
 
     // Drawn in the frame whose start sent the page's values to the processor.
     ASSERT_TRUE (e2e::x::waitForChange (fbValue, fbBefore)) << "the page shows the preset's Feedback";
