@@ -7,7 +7,11 @@ namespace
 {
 // The elements that tests outside this program (the plug-in in the test host, the standalone
 // program) point at, found in the real page at the size a fresh editor opens with.
-const char* const layoutElements[] { "#k-fb", "#k-mix", "#k-mix ~ .kval", "#mNormal", "#mPP", "#psOpen" };
+const char* const layoutElements[] { "#k-fb", "#k-fb ~ .kval", "#k-mix", "#k-mix ~ .kval", "#mNormal", "#mPP", "#psOpen" };
+
+// The same in the preset window, open, with one preset of the user's saved and the list
+// scrolled to its end: the user's row is the list's last.
+const char* const presetWindowElements[] { "#pwName", "#pwLoad", "#pwList", "#pwList .prow:last-child .pick", "#pwList .del" };
 
 // --layout=<file>: writes where those elements are, in the web view's pixels, as JSON
 // { "view": [w, h], "fit": h, "<selector>": [x, y, w, h], ... }, then ends.
@@ -23,15 +27,33 @@ int writePageLayout (const juce::File& file)
     const auto view = editor.getWebViewOnScreen();
     layout->setProperty ("view", juce::Array<juce::var> { view.getWidth(), view.getHeight() });
 
-    for (const auto* selector : layoutElements)
+    const auto measure = [&] (const char* selector)
     {
         const auto box = editor.boxOf (selector);
 
-        if (! box.has_value())
+        if (box.has_value())
+            layout->setProperty (selector, juce::Array<juce::var> { box->getX(), box->getY(), box->getWidth(), box->getHeight() });
+
+        return box.has_value();
+    };
+
+    for (const auto* selector : layoutElements)
+        if (! measure (selector))
             return 1;
 
-        layout->setProperty (selector, juce::Array<juce::var> { box->getX(), box->getY(), box->getWidth(), box->getHeight() });
-    }
+    // Saved in this run's temporary home, as a test saves its own.
+    editor.ask (juce::String ("(() => { $_('psOpen').click(); $_('pwName').value = 'Layout'; $_('pwSave').click(); return 1; }) ()")
+                    .replace ("$_", "document.getElementById"));
+
+    for (int waited = 0; waited < 20000 && ! editor.boxOf ("#pwList .del").has_value(); waited += 100)
+        e2e::pause (100);
+
+    editor.ask ("(l => { l.scrollTop = l.scrollHeight; return 1; }) (document.getElementById ('pwList'))");
+    e2e::pause (500);
+
+    for (const auto* selector : presetWindowElements)
+        if (! measure (selector))
+            return 1;
 
     return file.replaceWithText (juce::JSON::toString (juce::var (layout.get()))) ? 0 : 1;
 }

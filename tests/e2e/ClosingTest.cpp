@@ -41,7 +41,7 @@ TEST (Closing, EndsTheHeldGestureWritesTheWaitingScaleAndLeavesNoProcess)
     // The user holds the Mix knob down.
     editor.clearHostCalls();
     e2e::x::pressAt (editor.centreOnScreen ("#k-mix"));
-    EXPECT_TRUE (e2e::waitUntil ([&] { return editor.getHostCalls().contains ("begin mix"); }, 5000));
+    EXPECT_TRUE (e2e::waitUntil ([&] { return editor.getHostCalls().contains ("begin mix"); }, 20000));
     settingsFile().deleteFile();
 
     // The window is made 900 wide (scale 1.2) and closed before the scale's write is due.

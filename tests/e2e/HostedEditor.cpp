@@ -12,12 +12,15 @@ const juce::StringArray parameterIds { "time", "fb", "hp", "lp", "res", "drive",
                                        "crazy", "duck", "pingpong", "sat", "satType", "agc", "dryKill", "bypass", "sync", "div" };
 }
 
-HostedEditor::HostedEditor()
+HostedEditor::HostedEditor (const juce::MemoryBlock& state)
 {
-    e2e::onMessageThread ([this]
+    e2e::onMessageThread ([this, &state]
     {
         plugin = hosted::load (hosted::builtBundle(), sampleRate, blockSize);
         plugin->prepareToPlay (sampleRate, blockSize);
+
+        if (! state.isEmpty())
+            plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
         for (auto* parameter : plugin->getParameters())
         {
@@ -61,6 +64,21 @@ void HostedEditor::setParameter (const juce::String& id, float normalised)
 float HostedEditor::getParameter (const juce::String& id)
 {
     return e2e::onMessageThread ([&] { return hosted::findParameter (*plugin, id)->getValue(); });
+}
+
+float HostedEditor::normalisedFor (const juce::String& id, const juce::String& text)
+{
+    return e2e::onMessageThread ([&] { return hosted::findParameter (*plugin, id)->getValueForText (text); });
+}
+
+juce::MemoryBlock HostedEditor::getState()
+{
+    return e2e::onMessageThread ([&]
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        return state;
+    });
 }
 
 bool HostedEditor::isOpen()

@@ -18,7 +18,9 @@ public:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 480;
 
-    HostedEditor();
+    // `state`: a state block that the host restores before it opens the editor, as a DAW
+    // does when it opens a project.
+    explicit HostedEditor (const juce::MemoryBlock& state = {});
     ~HostedEditor();
 
     juce::AudioPluginInstance& getPlugin() { return *plugin; }
@@ -26,6 +28,10 @@ public:
     // Sets a parameter by its plug-in ID as host automation does (normalised value).
     void setParameter (const juce::String& id, float normalised);
     float getParameter (const juce::String& id);
+    // The normalised value that the plug-in gives `text` ("480", "on", "Tube") for `id`.
+    float normalisedFor (const juce::String& id, const juce::String& text);
+
+    juce::MemoryBlock getState();
 
     bool isOpen();
     void close();

@@ -3,8 +3,7 @@
 // as parameter changes inside change gestures. The page is seen only on screen here: a
 // control's pixels before and after a change tell what the page shows.
 
-#include "HostedEditor.h"
-#include "PageLayout.h"
+#include "PluginWindowFixture.h"
 #include "support/AudioThread.h"
 #include "support/XSession.h"
 
@@ -15,26 +14,9 @@
 
 namespace
 {
-class PluginWindow : public ::testing::Test
+class PluginWindow : public PluginWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (layout.isValid()) << "the page's layout could not be measured";
-        ASSERT_TRUE (editor.waitForPage()) << "the plug-in's window shows no page";
-
-        // The page reports its height a moment after it shows; the window then takes its shape.
-        for (int waited = 0; waited < 10000 && editor.getViewOnScreen().getHeight() != layout.getView().getHeight(); waited += 100)
-            e2e::pause (100);
-
-        ASSERT_TRUE (editor.waitForPage());
-    }
-
-    juce::Rectangle<int> box (const juce::String& selector)
-    {
-        return layout.boxOf (selector, editor.getViewOnScreen());
-    }
-
     // The knob's value arc: the page's violet (#7F00FF), with its glow.
     static int arcPixels (const juce::Image& knob)
     {
@@ -71,9 +53,6 @@ protected:
 
         return result;
     }
-
-    const PageLayout& layout = PageLayout::get();
-    HostedEditor editor;
 };
 } // namespace
 

@@ -1,23 +1,29 @@
 #include "XSession.h"
 
 #include "GuiTestProgram.h"
+#include "MessageThread.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace e2e::x
 {
 namespace
 {
-bool runTool (const juce::StringArray& command)
+// Runs the tool and returns its output; nothing when it could not run or failed (with a
+// failure of the test unless `mayFail`).
+std::optional<juce::String> runToolFor (const juce::StringArray& command, bool mayFail = false)
 {
     juce::ChildProcess tool;
 
     if (! tool.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
     {
         ADD_FAILURE() << "could not start " << command.joinIntoString (" ");
-        return false;
+        return std::nullopt;
     }
 
     const auto output = tool.readAllProcessOutput();
@@ -26,16 +32,23 @@ bool runTool (const juce::StringArray& command)
     {
         tool.kill();
         ADD_FAILURE() << command.joinIntoString (" ") << " did not finish within 10 s";
-        return false;
+        return std::nullopt;
     }
 
     if (tool.getExitCode() != 0)
     {
-        ADD_FAILURE() << command.joinIntoString (" ") << " failed (" << (int) tool.getExitCode() << "): " << output;
-        return false;
+        if (! mayFail)
+            ADD_FAILURE() << command.joinIntoString (" ") << " failed (" << (int) tool.getExitCode() << "): " << output;
+
+        return std::nullopt;
     }
 
-    return true;
+    return output;
+}
+
+bool runTool (const juce::StringArray& command)
+{
+    return runToolFor (command).has_value();
 }
 
 void xdotool (const juce::StringArray& arguments)
@@ -104,6 +117,32 @@ void key (const juce::String& keyName)
     xdotool ({ "key", keyName });
 }
 
+void paste (const juce::String& text)
+{
+    onMessageThread ([&] { juce::SystemClipboard::copyTextToClipboard (text); });
+    key ("ctrl+v");
+}
+
+juce::StringArray windowsTitled (const juce::String& title)
+{
+    // xdotool takes the name as a regular expression, and finds nothing with status 1.
+    const auto pattern = "^" + title.replace ("\\", "\\\\").replace (".", "\\.").replace ("(", "\\(").replace (")", "\\)") + "$";
+    const auto found = runToolFor ({ "xdotool", "search", "--onlyvisible", "--name", pattern }, true);
+    auto ids = juce::StringArray::fromLines (found.value_or (juce::String()));
+    ids.removeEmptyStrings();
+    return ids;
+}
+
+int processOf (const juce::String& window)
+{
+    return runToolFor ({ "xdotool", "getwindowpid", window }, true).value_or (juce::String()).trim().getIntValue();
+}
+
+void focus (const juce::String& window)
+{
+    xdotool ({ "windowfocus", "--sync", window });
+}
+
 juce::Image capture (juce::Rectangle<int> area)
 {
     const auto file = temporaryHome().getChildFile ("capture.png");
@@ -118,6 +157,22 @@ juce::Image capture (juce::Rectangle<int> area)
     auto image = juce::ImageFileFormat::loadFrom (file);
     EXPECT_TRUE (image.isValid()) << "could not read the screenshot " << file.getFullPathName();
     return image;
+}
+
+bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+
+    do
+    {
+        if (countDifferentPixels (capture (area), before, 24) > 40)
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    while (juce::Time::getMillisecondCounter() < end);
+
+    return false;
 }
 
 juce::File save (const juce::Image& image, const juce::String& name)

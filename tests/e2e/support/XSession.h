@@ -21,10 +21,28 @@ void drag (juce::Point<int> from, juce::Point<int> to, int steps = 10);
 void wheel (juce::Point<int> p, int steps);
 
 void type (const juce::String& text);
-void key (const juce::String& keyName);   // an X key name: "Return", "space", "Escape"
+void key (const juce::String& keyName);   // an X key name: "Return", "space", "Escape", "ctrl+l"
+
+// Puts `text` on the clipboard (this program serves it) and presses Ctrl+V: the text arrives
+// in the focused field in one piece, where typing it key by key could race a field's
+// completion.
+void paste (const juce::String& text);
+
+// The shown windows whose title is exactly `title`, as X window IDs.
+juce::StringArray windowsTitled (const juce::String& title);
+
+// The process that shows `window` (from its _NET_WM_PID); 0 when it does not say.
+int processOf (const juce::String& window);
+
+// Gives `window` the keyboard focus (there is no window manager to do it).
+void focus (const juce::String& window);
 
 // The screen's pixels in `area`.
 juce::Image capture (juce::Rectangle<int> area);
+
+// Captures `area` until more than 40 of its pixels differ from `before`; false when that
+// does not happen within `timeoutMs`.
+bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 20000);
 
 // Saves `image` as <repo>/test-artifacts/<name>.png and returns the file.
 juce::File save (const juce::Image& image, const juce::String& name);

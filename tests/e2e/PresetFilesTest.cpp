@@ -1,0 +1,212 @@
+// User presets as files, driven on the page with real input: saved under a typed name,
+// deleted with the row's two clicks into the trash, imported through the file dialog that
+// the page's "Load preset file…" opens. Here the page can be asked what it did with the
+// editor's answers; the same walk through the plug-in in a host and the standalone program
+// is in PresetsFromOutsideTest.
+
+#include "EditorUnderTest.h"
+#include "PresetDialog.h"
+#include "PresetFiles.h"
+#include "support/XSession.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class PresetFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The tests of this program share one temporary home.
+        presetFiles::folder().deleteRecursively();
+        presetFiles::trash().deleteRecursively();
+        ASSERT_TRUE (editor.waitForPage());
+    }
+
+    // Clicks "Save / Load" until the window is open with its name field focused: on a busy
+    // machine the page may still be taking the window's final size when the first click comes.
+    bool openPresetWindow()
+    {
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            if (attempt > 0 && ask ("document.getElementById ('pwin').hidden ? 1 : 0") == "0")
+                ask ("document.getElementById ('pwClose').click() || 1");
+
+            e2e::x::click (editor.centreOnScreen ("#psOpen"));
+
+            if (waitForPage ("document.activeElement ? document.activeElement.id : ''", "pwName", 10000))
+                return true;
+        }
+
+        return false;
+    }
+
+    juce::String ask (const juce::String& expression)
+    {
+        return editor.ask (expression).value_or (juce::var()).toString();
+    }
+
+    // Polls from the test thread: a question to the page needs the message thread free.
+    static bool eventually (std::function<bool()> condition, int timeoutMs = 20000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100, e2e::pause (100))
+            if (condition())
+                return true;
+
+        return false;
+    }
+
+    bool waitForPage (const juce::String& expression, const juce::String& expected, int timeoutMs = 20000)
+    {
+        return eventually ([&] { return ask (expression) == expected; }, timeoutMs);
+    }
+
+    float rawValue (const juce::String& id)
+    {
+        return editor.getProcessor().apvts.getRawParameterValue (id)->load();
+    }
+
+    // Names of the events the editor sent the page from the `from`th recorded event on.
+    juce::StringArray receivedSince (int from)
+    {
+        auto events = editor.recordedEvents();
+        events.removeRange (0, from);
+        juce::StringArray names;
+
+        for (const auto& e : events)
+            if (e["d"] == "in" && e["n"] != "meters" && e["n"] != "state")
+                names.add (e["n"].toString());
+
+        return names;
+    }
+
+    juce::var lastReceived (const juce::String& name)
+    {
+        const auto events = editor.recordedEvents();
+
+        for (int i = events.size(); --i >= 0;)
+            if (events[i]["d"] == "in" && events[i]["n"] == name)
+                return events[i]["p"];
+
+        return {};
+    }
+
+    EditorUnderTest editor;
+};
+} // namespace
+
+TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
+{
+    // The host turns Mix to 75 %; the page shows it.
+    e2e::onMessageThread ([&] { editor.getProcessor().apvts.getParameter ("mix")->setValueNotifyingHost (0.75f); });
+    ASSERT_TRUE (waitForPage ("document.getElementById ('k-mix').getAttribute ('aria-valuetext')", "75% wet"));
+
+    // Save / Load, a name, Enter.
+    ASSERT_TRUE (openPresetWindow());
+    auto from = editor.recordedEvents().size();
+    e2e::x::type ("Night Drive");
+    e2e::x::key ("Return");
+
+    const auto saved = presetFiles::file ("Night Drive");
+    ASSERT_TRUE (e2e::waitUntil ([&] { return saved.existsAsFile(); }, 20000)) << "no " << saved.getFullPathName();
+    EXPECT_EQ (presetFiles::bytesOf (saved), presetFiles::text (presetFiles::defaultSound ({ { "mix", "0.75" } })));
+    EXPECT_EQ (receivedSince (from), juce::StringArray ("presetList"));
+    EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Saved Night Drive");
+    EXPECT_EQ (ask ("document.getElementById ('preset').value"), "u:Night Drive");
+
+    // The row's ✕ arms on the first click and deletes on the second.
+    const auto deleteButton = editor.centreOnScreen ("#pwList .del");
+    e2e::x::click (deleteButton);
+    EXPECT_TRUE (waitForPage ("document.querySelector ('#pwList .del').textContent", "Delete?"));
+    ASSERT_TRUE (saved.existsAsFile()) << "one click only arms the button";
+    from = editor.recordedEvents().size();
+    e2e::x::click (deleteButton);
+
+    const auto trashed = presetFiles::trash().getChildFile ("files/Night Drive.tolvane");
+    ASSERT_TRUE (e2e::waitUntil ([&] { return ! saved.exists() && trashed.existsAsFile(); }, 20000)) << "the file went to the trash";
+    EXPECT_EQ (presetFiles::bytesOf (trashed), presetFiles::text (presetFiles::defaultSound ({ { "mix", "0.75" } })));
+    const auto record = presetFiles::trash().getChildFile ("info/Night Drive.tolvane.trashinfo").loadFileAsString();
+    EXPECT_TRUE (record.startsWith ("[Trash Info]\nPath=/") && record.contains ("/Tolvane%20Delay/Presets/Night%20Drive.tolvane\n")
+                 && record.contains ("\nDeletionDate=")) << record;
+    EXPECT_TRUE (eventually ([&] { return receivedSince (from).contains ("presetList"); }));
+    EXPECT_EQ (lastReceived ("presetList")["items"].size(), 0);
+    EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Deleted Night Drive");
+
+    // "Load preset file…" opens the dialog; the chosen file is imported and the page loads it.
+    const auto shared = presetFiles::writeSharedEcho();
+    from = editor.recordedEvents().size();
+    e2e::x::click (editor.centreOnScreen ("#pwLoad"));
+    const auto dialog = presetDialog::waitForOne();
+    ASSERT_TRUE (dialog.isNotEmpty()) << "one file dialog opens: " << presetDialog::shown().joinIntoString (", ");
+    e2e::x::save (e2e::x::capture ({ 0, 0, 1100, 800 }), "preset-import-dialog");
+    EXPECT_TRUE (presetDialog::choose (dialog, shared)) << "the dialog takes the path and closes";
+
+    const auto imported = presetFiles::file ("Shared Echo");
+    ASSERT_TRUE (e2e::waitUntil ([&] { return imported.existsAsFile(); }, 20000)) << "no " << imported.getFullPathName();
+    EXPECT_EQ (presetFiles::bytesOf (imported),
+               presetFiles::text (presetFiles::sharedEcho))
+        << "the values inside \"data\", nothing else";
+
+    ASSERT_TRUE (eventually ([&] { return receivedSince (from).contains ("presetLoaded"); }));
+    EXPECT_EQ (receivedSince (from), juce::StringArray ("presetList", "presetLoaded"));
+    EXPECT_EQ (lastReceived ("presetLoaded")["name"].toString(), "Shared Echo");
+    EXPECT_EQ (ask ("document.getElementById ('preset').value"), "u:Shared Echo");
+    EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Loaded Shared Echo");
+
+    // The page loaded it: the processor holds its values, the rest at their defaults.
+    EXPECT_TRUE (e2e::waitUntil ([&] { return rawValue ("mix") > 0.999f; }, 20000)) << rawValue ("mix");
+    EXPECT_FLOAT_EQ (rawValue ("fb"), 0.5f);
+    EXPECT_FLOAT_EQ (rawValue ("time"), 480.0f);
+    EXPECT_EQ (rawValue ("sync"), 0.0f);
+    EXPECT_EQ (rawValue ("pingpong"), 0.0f);
+    EXPECT_FLOAT_EQ (rawValue ("lp"), 6000.0f);
+    EXPECT_EQ (presetFiles::bytesOf (shared).substr (0, 24), "{ \"author\": \"a friend\", ") << "the chosen file is left as it was";
+    e2e::x::save (e2e::x::capture (editor.getWebViewOnScreen()), "editor-preset-imported");
+}
+
+// In groups of their own, each in a program of its own: once a file dialog has run in this
+// program, the web view of a later editor in it never starts (see PluginPresets).
+using PresetDialogReplacing = PresetFiles;
+using PresetDialogClosing = PresetFiles;
+
+// The X server hands a new client the window IDs of one that has gone, so the dialogs are
+// told apart by their processes.
+TEST_F (PresetDialogReplacing, ASecondLoadReplacesTheOpenDialog)
+{
+    ASSERT_TRUE (openPresetWindow());
+    e2e::x::click (editor.centreOnScreen ("#pwLoad"));
+    const auto first = presetDialog::waitForOne();
+    ASSERT_TRUE (first.isNotEmpty());
+    const auto firstProcess = e2e::x::processOf (first);
+    ASSERT_GT (firstProcess, 0);
+
+    // The dialog covers the window; the page's button is pressed from the page's side.
+    ask ("document.getElementById ('pwLoad').click() || 1");
+    juce::String second;
+
+    for (int waited = 0; waited < 20000 && second.isEmpty(); waited += 200, e2e::pause (200))
+        if (const auto ids = presetDialog::shown(); ids.size() == 1 && e2e::x::processOf (ids[0]) != firstProcess)
+            second = ids[0];
+
+    ASSERT_TRUE (second.isNotEmpty()) << "the first dialog went and a second one came: " << presetDialog::shown().joinIntoString (", ");
+    EXPECT_EQ (presetDialog::waitForOne(), second) << "and only that one";
+
+    EXPECT_TRUE (presetDialog::choose (second, presetFiles::writeSharedEcho()));
+    EXPECT_TRUE (e2e::waitUntil ([&] { return presetFiles::file ("Shared Echo").existsAsFile(); }, 20000)) << "the second dialog imports";
+    EXPECT_TRUE (waitForPage ("document.getElementById ('preset').value", "u:Shared Echo"));
+}
+
+TEST_F (PresetDialogClosing, ClosingTheWindowWithTheDialogOpenImportsNothing)
+{
+    ASSERT_TRUE (openPresetWindow());
+    e2e::x::click (editor.centreOnScreen ("#pwLoad"));
+    const auto dialog = presetDialog::waitForOne();
+    ASSERT_TRUE (dialog.isNotEmpty());
+
+    editor.close();
+
+    EXPECT_TRUE (presetDialog::waitUntilNoneShown (5000)) << "the dialog goes with the window";
+    e2e::pause (1000);
+    EXPECT_EQ (presetFiles::folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles), 0);
+}

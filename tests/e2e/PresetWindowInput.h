@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+
+// The page's preset window worked with real input only, at the places that PageLayout
+// measured, for a page that can only be reached from outside (the plug-in in the test host,
+// the standalone program). Each step waits until the screen shows that the page took it.
+class PresetWindowInput
+{
+public:
+    // `viewOnScreen`: where the web view is now.
+    explicit PresetWindowInput (std::function<juce::Rectangle<int>()> viewOnScreen);
+
+    // Clicks "Save / Load"; true once the window has opened.
+    bool open();
+
+    // Types the name into the name field and presses Enter; false when the field never
+    // showed it.
+    bool saveAs (const juce::String& name);
+
+    // Clicks the one preset of the user's in the list (scrolled to its end first).
+    void pickUsersPreset();
+
+    // Clicks the row's ✕, waits until it asks "Delete?", and clicks again; false when it
+    // never armed.
+    bool deleteUsersPreset();
+
+    // Clicks "Load preset file…" and picks `file` in the file dialog; true once the page
+    // notes that it loaded it.
+    bool loadFile (const juce::File& file);
+
+private:
+    juce::Rectangle<int> box (const juce::String& selector);
+
+    std::function<juce::Rectangle<int>()> view;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "support/ProcessTree.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <sys/types.h>
+
+#include <vector>
+
+// The standalone program started as a user starts it, in this run's temporary home, with its
+// window on the X display. Reached from outside only: real input, screenshots, processes,
+// and the files it leaves.
+class StandaloneUnderTest
+{
+public:
+    StandaloneUnderTest();
+    ~StandaloneUnderTest();   // kills the program if it still runs
+
+    // Waits until the program's web view helper runs and its window shows the page, holding
+    // still; then getView() is the web view's place on the screen.
+    bool waitForPage (int timeoutMs = 60000);
+
+    juce::Rectangle<int> getView() const { return view; }
+
+    // The program's biggest window that holds the web view (its title bar and menu included).
+    juce::Rectangle<int> getWholeWindow() const;
+
+    pid_t getPid() const { return program; }
+    const std::vector<e2e::proc::Process>& getHelpers() const { return helpers; }
+    const std::vector<e2e::proc::Process>& getWebViewProcesses() const { return processes; }
+
+    // Ctrl-C, as in a terminal: the program's normal quit. Returns its wait status, or -1 when
+    // it did not end within `timeoutMs`. (JUCE quits at once on Ctrl-C on Linux: the sound is
+    // not written to the settings file.)
+    int quit (int timeoutMs = 30000);
+
+    // A click on the window's close button: the program writes its sound to the settings
+    // file and quits. Returns as quit() does.
+    int closeWindow (int timeoutMs = 30000);
+    void kill();
+
+    // Whether the web view's processes have all ended within `timeoutMs`.
+    bool webViewProcessesEnd (int timeoutMs);
+
+    // The settings file that the program writes on quitting, with the sound in "filterState".
+    static juce::File settingsFile();
+
+private:
+    int waitForEnd (int timeoutMs);
+
+    pid_t program = 0;
+    std::vector<e2e::proc::Process> helpers, processes;
+    juce::Rectangle<int> view;
+};
