@@ -261,10 +261,46 @@ test('a frame that throws does not stop the map', async () => {
       return fillText.apply(this, args);
     };
   });
-  const before = await drawCount(page, 'map');
-  await page.waitForFunction(n => window.__drawCount.map >= n + 5, before);
+  // The map draws when what it shows changes: a turn of the Time knob brings the bad frame.
+  const turn = () => page.evaluate(() => document.querySelector('#k-time').dispatchEvent(new WheelEvent('wheel', { deltaY: -100, cancelable: true })));
+  await turn();
+  await page.waitForFunction(() => window.__draws.map.some(c => c.op === 'fillText'));
   assert.ok(page.errors.some(e => e.includes('one bad frame')), 'the frame did throw');
-  assert.ok((await readMap(page)).texts.includes('2.0s'));
+  assert.ok((await readMap(page)).texts.includes('2.0s'), 'drawn again, whole, on the next frame');
+  // And it goes on following the settings.
+  const before = await drawCount(page, 'map');
+  await turn();
+  await page.waitForFunction(n => window.__drawCount.map > n, before);
+  await page.context().close();
+});
+
+test('the map is drawn again when what it shows changes, and not while nothing does', async () => {
+  const page = await pluginPage(DEFAULT_STATE);
+  const count = () => drawCount(page, 'map');
+  const cases = [
+    ['a parameter', () => emit(page, 'state', { ...DEFAULT_STATE, fb: 0.5 })],
+    ['the tempo a synced grid follows', () => emit(page, 'meters', { l: 0, r: 0, gr: 0, bpm: 90 })],
+    ['a meter', () => emit(page, 'meters', { l: 0.5, r: 0, gr: 0, bpm: 90 })],
+    ['a map colour', () => page.evaluate(() => document.documentElement.style.setProperty('--grid', '#402070'))],
+    ['the size', () => page.evaluate(() => { document.querySelector('#map').style.width = '80%'; })]
+  ];
+  for (const [what, change] of cases) {
+    await frames(page, 3);
+    const before = await count();
+    await frames(page, 10);
+    assert.equal(await count(), before, `${what}: nothing drawn while nothing changes`);
+    await change();
+    await frames(page, 5);
+    assert.ok(await count() > before, `${what}: drawn again`);
+  }
+  // Meters that move below -48 dB show nothing new; the echo-limit bar still follows "meters".
+  await emit(page, 'meters', { l: 0, r: 0, gr: 0, bpm: 90 });
+  await frames(page, 3);
+  const before = await count();
+  await emit(page, 'meters', { l: 0.001, r: 0.002, gr: -9, bpm: 90 });
+  await frames(page, 2);
+  assert.equal(await count(), before, 'silence below the meters draws nothing');
+  assert.equal(await page.evaluate(() => document.querySelector('#grVal').textContent), '-9.0 dB');
   await page.context().close();
 });
 
@@ -279,7 +315,9 @@ test('a tempo that is no tempo draws no beat lines and never hangs the page', as
       const file = path.join(dir, `tempo${bpm}.html`);
       writeFileSync(file, text.replace('bpm: 120, div:', `bpm: ${bpm}, div:`));
       const page = await openPage(browser, { ...STILL, init: [[recordCanvas]], url: pathToFileURL(file).href });
-      await page.waitForFunction(() => (window.__drawCount.map || 0) >= 3);
+      // Drawn, and frames keep coming after it.
+      await page.waitForFunction(() => (window.__drawCount.map || 0) >= 1);
+      await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))));
       const m = await readMap(page);
       assert.ok(m.grid.length <= 1, `bpm ${bpm}: ${m.grid.length} beat lines`);
       assert.ok(m.centre, `bpm ${bpm}: the rest of the map is drawn`);

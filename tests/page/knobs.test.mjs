@@ -80,7 +80,11 @@ test('the Time knob is the picture: halo, ORBIN clipped to its disc, index dot, 
     const g = k.querySelector('g.ptr');
     const img = g.querySelector('image');
     return {
-      parts: [...k.querySelector('svg').children].map(e => e.tagName + (e.getAttribute('class') ? '.' + e.getAttribute('class') : '')),
+      // Bottom to top: the arcs, the halo, the turning face.
+      layers: [...k.children].map(e => e.tagName + (e.getAttribute('class') ? '.' + e.getAttribute('class') : '')),
+      arcs: [...k.querySelector('svg').children].map(e => e.tagName + (e.getAttribute('class') ? '.' + e.getAttribute('class') : '')),
+      halo: (s => [s.position, s.pointerEvents, s.backgroundImage.startsWith('radial-gradient')])(getComputedStyle(k.querySelector('.cglow'))),
+      haloBox: (b => [b.width, b.height])(k.querySelector('.cglow').getBoundingClientRect()),
       group: [...g.children].map(e => e.tagName + (e.getAttribute('class') ? '.' + e.getAttribute('class') : '')),
       defs: [...k.querySelectorAll('defs > *')].map(e => e.id),
       img: [img.getAttribute('x'), img.getAttribute('y'), img.getAttribute('width'), img.getAttribute('height'),
@@ -91,9 +95,13 @@ test('the Time knob is the picture: halo, ORBIN clipped to its disc, index dot, 
       value: [getComputedStyle(k.parentElement.querySelector('.kval')).fontSize, getComputedStyle(k.parentElement.querySelector('.kval')).color]
     };
   });
-  assert.deepEqual(t.parts, ['defs', 'path.trk', 'path.val', 'g.ptr']);
-  assert.deepEqual(t.group, ['circle.cglow', 'image', 'circle.dot']);
-  assert.ok(['orbinHalo', 'orbinClip', 'orbinSh'].every(id => t.defs.includes(id)));
+  assert.deepEqual(t.layers, ['svg', 'DIV.cglow', 'svg']);
+  assert.deepEqual(t.arcs, ['defs', 'path.trk', 'path.val']);
+  // The halo: a soft disc reaching 40 % past the 250 px knob on every side, under the picture.
+  assert.deepEqual(t.halo, ['absolute', 'none', true]);
+  assert.deepEqual(t.haloBox, [350, 350]);
+  assert.deepEqual(t.group, ['image', 'circle.dot']);
+  assert.ok(['orbinClip', 'orbinGlow', 'orbinTone'].every(id => t.defs.includes(id)));
   assert.deepEqual(t.img, ['12', '12', '176', '176', 'url(#orbinClip)', 'data:image/webp;base64,']);
   assert.equal(t.clip, '84');
   assert.deepEqual(t.dot, ['100', '28', '5']);
