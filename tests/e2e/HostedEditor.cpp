@@ -109,7 +109,6 @@ juce::Rectangle<int> HostedEditor::getViewOnScreen()
 
 bool HostedEditor::waitForPage (int timeoutMs)
 {
-    const auto background = juce::Colour (0xff0e061c);
     juce::Image previous;
 
     for (int waited = 0; waited < timeoutMs; waited += 300)
@@ -120,13 +119,8 @@ bool HostedEditor::waitForPage (int timeoutMs)
         if (! shot.isValid())
             return false;
 
-        const auto pageLike = e2e::x::countPixels (shot, [&] (juce::Colour c) { return c != background && c != juce::Colours::white; })
-                              > shot.getWidth() * shot.getHeight() / 2;
-
-        if (pageLike && previous.isValid() && e2e::x::countDifferentPixels (shot, previous) < 2000)
+        if (e2e::x::showsSettledPage (shot, previous))
             return true;
-
-        previous = shot;
     }
 
     return false;

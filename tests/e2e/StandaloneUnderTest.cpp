@@ -93,15 +93,8 @@ bool StandaloneUnderTest::waitForPage (int timeoutMs)
         if (view.isEmpty())
             continue;
 
-        const auto shot = e2e::x::capture (view);
-        const auto background = juce::Colour (0xff0e061c);
-        const auto pageLike = e2e::x::countPixels (shot, [&] (juce::Colour c) { return c != background && c != juce::Colours::white; })
-                              > shot.getWidth() * shot.getHeight() / 2;
-
-        if (pageLike && previous.isValid() && e2e::x::countDifferentPixels (shot, previous) < 2000)
+        if (e2e::x::showsSettledPage (e2e::x::capture (view), previous))
             return true;
-
-        previous = shot;
     }
 
     return false;

@@ -225,4 +225,14 @@ int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> te
 
     return count;
 }
+
+bool showsSettledPage (const juce::Image& shot, juce::Image& previous)
+{
+    const auto background = juce::Colour (0xff0e061c);
+    const auto pageLike = countPixels (shot, [&] (juce::Colour c) { return c != background && c != juce::Colours::white; })
+                          > shot.getWidth() * shot.getHeight() / 2;
+    const auto settled = pageLike && previous.isValid() && countDifferentPixels (shot, previous) < 2000;
+    previous = shot;
+    return settled;
+}
 } // namespace e2e::x

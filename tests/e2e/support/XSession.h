@@ -52,4 +52,9 @@ int countDifferentPixels (const juce::Image& a, const juce::Image& b, int tolera
 
 // How many pixels of `image` pass `test`.
 int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> test);
+
+// One step of waiting for a web view to show the page and hold still: true when `shot` is
+// mostly neither the editor's background nor a blank view's white, and hardly differs from
+// `previous`, which then becomes `shot`.
+bool showsSettledPage (const juce::Image& shot, juce::Image& previous);
 } // namespace e2e::x
