@@ -135,12 +135,17 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
 
     // "Load preset file…" opens the dialog; the chosen file is imported and the page loads it.
     const auto shared = presetFiles::writeSharedEcho();
+    const auto workingDirectory = juce::File::getCurrentWorkingDirectory().getFullPathName();
     from = editor.recordedEvents().size();
     e2e::x::click (editor.centreOnScreen ("#pwLoad"));
     const auto dialog = presetDialog::waitForOne();
     ASSERT_TRUE (dialog.isNotEmpty()) << "one file dialog opens: " << presetDialog::shown().joinIntoString (", ");
     e2e::x::save (e2e::x::capture ({ 0, 0, 1100, 800 }), "preset-import-dialog");
     EXPECT_TRUE (presetDialog::choose (dialog, shared)) << "the dialog takes the path and closes";
+
+    // The dialog opens in the presets folder; the program stays where it was (started by a
+    // relative path, it would otherwise no longer find itself, its web view's helper).
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory().getFullPathName(), workingDirectory);
 
     const auto imported = presetFiles::file ("Shared Echo");
     ASSERT_TRUE (e2e::waitUntil ([&] { return imported.existsAsFile(); }, 20000)) << "no " << imported.getFullPathName();
@@ -165,14 +170,9 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     e2e::x::save (e2e::x::capture (editor.getWebViewOnScreen()), "editor-preset-imported");
 }
 
-// In groups of their own, each in a program of its own: once a file dialog has run in this
-// program, the web view of a later editor in it never starts (see PluginPresets).
-using PresetDialogReplacing = PresetFiles;
-using PresetDialogClosing = PresetFiles;
-
 // The X server hands a new client the window IDs of one that has gone, so the dialogs are
 // told apart by their processes.
-TEST_F (PresetDialogReplacing, ASecondLoadReplacesTheOpenDialog)
+TEST_F (PresetFiles, ASecondLoadReplacesTheOpenDialog)
 {
     ASSERT_TRUE (openPresetWindow());
     e2e::x::click (editor.centreOnScreen ("#pwLoad"));
@@ -197,7 +197,7 @@ TEST_F (PresetDialogReplacing, ASecondLoadReplacesTheOpenDialog)
     EXPECT_TRUE (waitForPage ("document.getElementById ('preset').value", "u:Shared Echo"));
 }
 
-TEST_F (PresetDialogClosing, ClosingTheWindowWithTheDialogOpenImportsNothing)
+TEST_F (PresetFiles, ClosingTheWindowWithTheDialogOpenImportsNothing)
 {
     ASSERT_TRUE (openPresetWindow());
     e2e::x::click (editor.centreOnScreen ("#pwLoad"));

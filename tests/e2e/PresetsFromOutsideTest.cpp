@@ -153,9 +153,8 @@ TEST (StandalonePresets, SavedDeletedToTheTrashAndImported)
     EXPECT_NEAR (value ("lp"), 6000.0, 1.0e-2) << "what the file leaves out goes to its default";
 }
 
-// In a program of our own whose web view helper is the program itself, a new editor's web
-// view never starts once a file dialog has run (PresetFilesTest keeps its dialog tests
-// apart for that). A host, whose helper is JUCE's own, must show a reopened window's page.
+// A window reopened after the file dialog shows its page (see StandaloneReset for a program
+// that is its own web view helper).
 TEST_F (PluginPresets, AWindowOpenedAfterTheFileDialogShowsItsPage)
 {
     ASSERT_TRUE (presetWindow.open());
@@ -169,4 +168,28 @@ TEST_F (PluginPresets, AWindowOpenedAfterTheFileDialogShowsItsPage)
 
     HostedEditor reopened;
     EXPECT_TRUE (reopened.waitForPage()) << "the new window shows its page";
+}
+
+// Started from a terminal as "./Tolvane Delay": the program finds its own file, which is also
+// its web view's helper program, by that relative path. The file dialog, opening in the
+// presets folder, must leave the program where it was, or the editor made by "Reset to
+// default state" afterwards cannot start its helper and stays blank.
+TEST (StandaloneReset, AnEditorMadeAfterTheFileDialogShowsItsPage)
+{
+    StandaloneUnderTest program (StandaloneUnderTest::Start::fromItsFolder);
+    ASSERT_TRUE (program.waitForPage()) << "the program's window shows no page";
+    PresetWindowInput presetWindow ([&] { return program.getView(); });
+
+    ASSERT_TRUE (presetWindow.open()) << "the preset window opens";
+    ASSERT_TRUE (presetWindow.loadFile (presetFiles::writeSharedEcho())) << "the file dialog opens, closes, and the page notes the import";
+
+    const auto window = program.getWholeWindow();
+    ASSERT_TRUE (program.resetToDefaultState()) << "the old editor's web view ends: "
+                                                << e2e::proc::describe (e2e::proc::stillRunning (program.getWebViewProcesses()));
+    const auto shown = program.waitForPage (30000);
+    e2e::x::save (e2e::x::capture (window), "standalone-reset-after-dialog");
+    EXPECT_TRUE (shown) << "the new editor's page shows; its web view helpers: " << e2e::proc::describe (program.getHelpers());
+
+    const auto status = program.quit();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the program quits with status 0: " << status;
 }

@@ -43,14 +43,20 @@ std::vector<juce::Rectangle<int>> programWindows()
 }
 } // namespace
 
-StandaloneUnderTest::StandaloneUnderTest()
+StandaloneUnderTest::StandaloneUnderTest (Start start)
 {
+    const juce::File file (TOLVANE_STANDALONE_PROGRAM);
+    const auto folder = file.getParentDirectory().getFullPathName().toStdString();
+    const auto path = (start == Start::fromItsFolder ? "./" + file.getFileName() : file.getFullPathName()).toStdString();
+
     program = fork();
 
     if (program == 0)
     {
-        const char* path = TOLVANE_STANDALONE_PROGRAM;
-        execl (path, path, static_cast<char*> (nullptr));
+        if (start == Start::fromItsFolder && chdir (folder.c_str()) != 0)
+            _exit (127);
+
+        execl (path.c_str(), path.c_str(), static_cast<char*> (nullptr));
         _exit (127);
     }
 }
@@ -68,6 +74,8 @@ bool StandaloneUnderTest::waitForPage (int timeoutMs)
         return false;
 
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    helpers.clear();
+    view = {};
 
     while (helpers.empty() && juce::Time::getMillisecondCounter() < end)
     {
@@ -109,6 +117,19 @@ juce::Rectangle<int> StandaloneUnderTest::getWholeWindow() const
             whole = w;
 
     return whole.isEmpty() ? view : whole;
+}
+
+bool StandaloneUnderTest::resetToDefaultState()
+{
+    // Without a window manager the window draws its own title bar, the Options button at its
+    // left end; "Reset to default state" is the menu's last item, which Up picks first.
+    const auto window = getWholeWindow();
+    e2e::x::click ({ window.getX() + 37, window.getY() + 15 });
+    e2e::pause (1000);
+    e2e::x::key ("Up");
+    e2e::pause (300);
+    e2e::x::key ("Return");
+    return webViewProcessesEnd (20000);
 }
 
 int StandaloneUnderTest::quit (int timeoutMs)

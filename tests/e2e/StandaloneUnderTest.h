@@ -14,12 +14,21 @@
 class StandaloneUnderTest
 {
 public:
-    StandaloneUnderTest();
+    // How it is started: by its full path, as a desktop launcher does, or as "./Tolvane Delay"
+    // in its own folder, as from a terminal.
+    enum class Start { byFullPath, fromItsFolder };
+
+    explicit StandaloneUnderTest (Start start = Start::byFullPath);
     ~StandaloneUnderTest();   // kills the program if it still runs
 
     // Waits until the program's web view helper runs and its window shows the page, holding
-    // still; then getView() is the web view's place on the screen.
+    // still; then getView() is the web view's place on the screen. Called again, after the
+    // program made a new editor, it waits for that editor's helper and page.
     bool waitForPage (int timeoutMs = 60000);
+
+    // Options, then "Reset to default state": the program deletes its editor and makes a new
+    // one. Returns once the old editor's web view processes have ended (false when they do not).
+    bool resetToDefaultState();
 
     juce::Rectangle<int> getView() const { return view; }
 
