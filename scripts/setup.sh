@@ -32,7 +32,7 @@ apt_packages=(
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev libpng-dev libjpeg-dev
     xvfb xauth xdotool x11-utils imagemagick procps python3 chromium nodejs npm
-    trash-cli
+    trash-cli zenity
 )
 
 missing=()
