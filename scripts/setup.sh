@@ -4,7 +4,8 @@
 #
 #  - Debian packages (compiler, CMake, GoogleTest, the libraries JUCE links,
 #    WebKitGTK, Chromium, Xvfb, Node.js, trash-cli to check deleted presets can be
-#    restored, and xdotool, x11-utils and ImageMagick for real input and screenshots)
+#    restored, zenity for the file dialog JUCE opens on Linux, and xdotool, x11-utils
+#    and ImageMagick for real input and screenshots)
 #  - JUCE 8.0.6 module sources and CMake files, unpacked from Debian 13's
 #    packages into .deps/ (not installed system-wide), plus the juceaide tool
 #    from Debian 12's JUCE 7.0.5 package (the 8.0.6 one needs a newer libc)
