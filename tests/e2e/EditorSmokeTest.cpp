@@ -9,6 +9,7 @@
 #include "PageResource.h"
 #include "TolvaneAudioProcessor.h"
 #include "TolvaneAudioProcessorEditor.h"
+#include "support/WebViewOf.h"
 
 #include <sys/stat.h>
 
@@ -95,16 +96,7 @@ private:
         ++(ok ? passed : failed);
     }
 
-    juce::WebBrowserComponent* findWebView() const
-    {
-        if (window != nullptr)
-            if (auto* editor = window->getContentComponent())
-                for (auto* child : editor->getChildren())
-                    if (auto* webView = dynamic_cast<juce::WebBrowserComponent*> (child))
-                        return webView;
-
-        return nullptr;
-    }
+    juce::WebBrowserComponent* findWebView() const { return e2e::webViewOf (window.get()); }
 
     void timerCallback() override
     {

@@ -1,6 +1,7 @@
 #include "EditorUnderTest.h"
 
 #include "PageResource.h"
+#include "support/WebViewOf.h"
 
 #include <gtest/gtest.h>
 
@@ -143,13 +144,7 @@ int EditorUnderTest::getEditorHeight()
 
 juce::WebBrowserComponent* EditorUnderTest::findWebView() const
 {
-    if (window != nullptr)
-        if (auto* editor = window->getContentComponent())
-            for (auto* child : editor->getChildren())
-                if (auto* webView = dynamic_cast<juce::WebBrowserComponent*> (child))
-                    return webView;
-
-    return nullptr;
+    return e2e::webViewOf (window.get());
 }
 
 juce::Rectangle<int> EditorUnderTest::getWebViewOnScreen()
