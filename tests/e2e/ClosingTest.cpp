@@ -1,5 +1,6 @@
 // Closing the editor: held gestures end, a waiting window scale is written, the web view's
-// processes go; and closing at once after opening or after a resize neither hangs nor crashes.
+// processes and descriptors go; and closing at once after opening or after a resize neither
+// hangs nor crashes.
 
 #include "EditorUnderTest.h"
 #include "support/XSession.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <set>
 
 namespace
 {
@@ -27,6 +30,29 @@ bool allGone (const std::vector<e2e::proc::Process>& processes, int timeoutMs)
 juce::String timeSince (juce::uint32 start)
 {
     return juce::String (juce::Time::getMillisecondCounter() - start) + " ms";
+}
+
+// The pipes and sockets that `pid` has open, but its standard streams (which a helper shares
+// with the host on purpose).
+std::set<juce::String> channelsOf (int pid)
+{
+    std::set<juce::String> channels;
+
+    for (const auto& [fd, target] : e2e::proc::openDescriptors (pid))
+        if (fd > 2 && (target.startsWith ("pipe:") || target.startsWith ("socket:")))
+            channels.insert (target);
+
+    return channels;
+}
+
+juce::String describe (const std::map<int, juce::String>& descriptors)
+{
+    juce::StringArray list;
+
+    for (const auto& [fd, target] : descriptors)
+        list.add (juce::String (fd) + " -> " + target);
+
+    return list.isEmpty() ? juce::String ("none") : list.joinIntoString (", ");
 }
 } // namespace
 
@@ -96,4 +122,66 @@ TEST (Closing, RightAfterAResizeDoesNotCrash)
     }
 
     SUCCEED() << "still running";
+}
+
+// A host session may open and close the plug-in's window hundreds of times: each time must give
+// back the descriptors of the web view's pipes, or the host runs out of them.
+TEST (Closing, GivesBackTheWebViewsDescriptors)
+{
+    // The first editor may open what stays for the process's life (fonts, the display).
+    {
+        EditorUnderTest editor;
+        ASSERT_TRUE (editor.waitForPage());
+    }
+
+    const auto before = e2e::proc::openDescriptors (getpid());
+    constexpr int timesOpened = 6;
+
+    for (int i = 0; i < timesOpened; ++i)
+    {
+        EditorUnderTest editor;
+
+        // Closed at once, before the helper has answered anything, and with the page shown.
+        if (i % 2 == 1)
+            ASSERT_TRUE (editor.waitForPage());
+    }
+
+    const auto after = e2e::proc::openDescriptors (getpid());
+    std::map<int, juce::String> added;
+
+    for (const auto& [fd, target] : after)
+        if (auto it = before.find (fd); it == before.end() || it->second != target)
+            added[fd] = target;
+
+    std::cout << "open descriptors: " << before.size() << " before, " << after.size() << " after opening and closing the editor "
+              << timesOpened << " times" << std::endl;
+    EXPECT_LE (after.size(), before.size() + 2) << "left open: " << describe (added);
+}
+
+// Two plug-in windows open at once: the second's helper must hold none of the host's pipes to
+// the first, or the first helper could not tell that the host has closed its end; nor any other
+// of the host's channels (its display connection, its message queue).
+TEST (Closing, ANewHelperHoldsOnlyItsOwnPipes)
+{
+    EditorUnderTest first;
+    ASSERT_TRUE (first.waitForPage());
+    const auto firstHelpers = e2e::proc::webViewHelpersOf (getpid());
+    ASSERT_EQ (firstHelpers.size(), 1u) << e2e::proc::describe (firstHelpers);
+
+    EditorUnderTest second;
+    ASSERT_TRUE (second.waitForPage());
+    const auto helpers = e2e::proc::webViewHelpersOf (getpid());
+    ASSERT_EQ (helpers.size(), 2u) << e2e::proc::describe (helpers);
+    const auto secondHelper = helpers[0].pid == firstHelpers[0].pid ? helpers[1].pid : helpers[0].pid;
+
+    // Of the host's pipes and sockets, the helper shares exactly two: its own pipes, one each way.
+    const auto hostChannels = channelsOf (getpid());
+    juce::StringArray shared;
+
+    for (const auto& channel : channelsOf (secondHelper))
+        if (hostChannels.count (channel) > 0)
+            shared.add (channel);
+
+    EXPECT_EQ (shared.size(), 2) << "the second helper holds these of the host's: " << shared.joinIntoString (", ")
+                                 << "; all of its descriptors: " << describe (e2e::proc::openDescriptors (secondHelper));
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 namespace e2e::proc
@@ -124,6 +125,20 @@ juce::String describe (const std::vector<Process>& processes)
         lines.add (juce::String (p.pid) + " (" + juce::String::charToString (p.state) + ") " + p.commandLine.substring (0, 120));
 
     return lines.isEmpty() ? juce::String ("none") : lines.joinIntoString ("; ");
+}
+
+std::map<int, juce::String> openDescriptors (int pid)
+{
+    namespace fs = std::filesystem;
+    std::map<int, juce::String> result;
+    std::error_code error;
+
+    // Entries may go while this reads them: those are left out.
+    for (const auto& entry : fs::directory_iterator ("/proc/" + std::to_string (pid) + "/fd", error))
+        if (const auto target = fs::read_symlink (entry.path(), error); ! error)
+            result[std::stoi (entry.path().filename().string())] = juce::String (target.string());
+
+    return result;
 }
 
 double cpuSeconds (int pid, bool withDescendants)

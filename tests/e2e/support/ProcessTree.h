@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <vector>
 
 // The processes below ours, read from /proc: the web view's helper (a child that JUCE
@@ -32,6 +33,9 @@ std::vector<Process> helperTree (const Process& helper);
 std::vector<Process> stillRunning (const std::vector<Process>& processes);
 
 juce::String describe (const std::vector<Process>& processes);
+
+// The descriptors `pid` has open: number -> what it refers to ("pipe:[1234]", a path, ...).
+std::map<int, juce::String> openDescriptors (int pid);
 
 // CPU time of `pid` and, when asked, of every process below it, in seconds.
 double cpuSeconds (int pid, bool withDescendants);
