@@ -27,6 +27,24 @@ bool allGone (const std::vector<e2e::proc::Process>& processes, int timeoutMs)
     return false;
 }
 
+bool holdDown (EditorUnderTest& editor, const juce::String& selector, const juce::String& parameterId)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        editor.clearHostCalls();
+        e2e::x::pressAt (editor.centreOnScreen (selector));
+
+        if (e2e::waitUntil ([&] { return editor.getHostCalls().contains ("begin " + parameterId); }, 5000))
+            return true;
+
+        std::cout << "press " << attempt + 1 << " on " << selector << " began no gesture" << std::endl;
+        e2e::x::release();
+        e2e::pause (1000);
+    }
+
+    return false;
+}
+
 juce::String timeSince (juce::uint32 start)
 {
     return juce::String (juce::Time::getMillisecondCounter() - start) + " ms";
@@ -64,10 +82,10 @@ TEST (Closing, EndsTheHeldGestureWritesTheWaitingScaleAndLeavesNoProcess)
     ASSERT_FALSE (processes.empty()) << "the web view runs in a helper process";
     std::cout << "web view processes: " << e2e::proc::describe (processes) << std::endl;
 
-    // The user holds the Mix knob down.
-    editor.clearHostCalls();
-    e2e::x::pressAt (editor.centreOnScreen ("#k-mix"));
-    EXPECT_TRUE (e2e::waitUntil ([&] { return editor.getHostCalls().contains ("begin mix"); }, 20000));
+    // The user holds the Mix knob down. On a busy machine the web view can miss the first
+    // press on a freshly shown page (it shows the page, has sent nothing, and no gesture
+    // begins), so a press that brings no gesture is let go and made again.
+    ASSERT_TRUE (holdDown (editor, "#k-mix", "mix"));
     settingsFile().deleteFile();
 
     // The window is made 900 wide (scale 1.2) and closed before the scale's write is due.
