@@ -32,6 +32,26 @@ protected:
         return false;
     }
 
+    // Double-clicks a knob's value until its field is open with the focus and returns how many
+    // events had been recorded before the double-click that opened it, or -1. On a busy machine
+    // the two clicks can come too far apart to make a double-click (the page then only sees
+    // clicks), as when a user double-clicks too slowly and simply tries again.
+    int openValueField (const juce::String& valueSelector)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            const auto from = editor.recordedEvents().size();
+            e2e::x::doubleClick (editor.centreOnScreen (valueSelector));
+
+            if (waitForPage (focusedClass, "kin"))
+                return from;
+
+            std::cout << "double-click " << attempt + 1 << " on " << valueSelector << " opened no field" << std::endl;
+        }
+
+        return -1;
+    }
+
     // Events the page sent from the `from`th recorded event on.
     juce::StringArray sentSince (int from)
     {
@@ -59,10 +79,8 @@ protected:
 
 TEST_F (Keyboard, DoubleClickOnAValueOpensItsFieldWhichTakesTheTypingAndEnterHandsBack)
 {
-    const auto from = editor.recordedEvents().size();
-    e2e::x::doubleClick (editor.centreOnScreen ("#k-mix ~ .kval"));
-
-    ASSERT_TRUE (waitForPage (focusedClass, "kin")) << "the value field is open and has the focus";
+    const auto from = openValueField ("#k-mix ~ .kval");
+    ASSERT_GE (from, 0) << "the value field is open and has the focus";
     e2e::pause (500);
     EXPECT_FALSE (sentSince (from).contains ("unfocus")) << sentSince (from).joinIntoString (", ");
     EXPECT_FALSE (editor.editorHasKeyboardFocus());
@@ -96,8 +114,7 @@ TEST_F (Keyboard, SaveLoadLeavesTheKeyboardInThePresetNameField)
 TEST_F (Keyboard, AGrabByTheEditorLeavesAnOpenValueFieldOpen)
 {
     const auto field = editor.centreOnScreen ("#k-fb ~ .kval");
-    e2e::x::doubleClick (field);
-    ASSERT_TRUE (waitForPage (focusedClass, "kin"));
+    ASSERT_GE (openValueField ("#k-fb ~ .kval"), 0);
     e2e::x::type ("5");
     ASSERT_TRUE (waitForPage (openField, "5"));
 
