@@ -233,6 +233,16 @@ std::optional<juce::Rectangle<float>> EditorUnderTest::boxOf (const juce::String
                                    static_cast<float> ((*box)[2]), static_cast<float> ((*box)[3]));
 }
 
+juce::String EditorUnderTest::askText (const juce::String& expression)
+{
+    return ask (expression).value_or (juce::var()).toString();
+}
+
+bool EditorUnderTest::waitForAnswer (const juce::String& expression, const juce::String& expected, int timeoutMs)
+{
+    return e2e::waitFromTestThread ([&] { return askText (expression) == expected; }, timeoutMs);
+}
+
 juce::Point<int> EditorUnderTest::centreOnScreen (const juce::String& selector)
 {
     const auto box = boxOf (selector);
@@ -248,11 +258,13 @@ juce::Array<juce::var> EditorUnderTest::recordedEvents()
     return {};
 }
 
-juce::StringArray EditorUnderTest::recordedNames (const juce::String& direction)
+juce::StringArray EditorUnderTest::recordedNames (const juce::String& direction, int from)
 {
+    auto events = recordedEvents();
+    events.removeRange (0, from);
     juce::StringArray names;
 
-    for (const auto& e : recordedEvents())
+    for (const auto& e : events)
         if (e["d"] == direction)
             names.add (e["n"].toString());
 

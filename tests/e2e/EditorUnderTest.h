@@ -27,6 +27,7 @@ public:
     bool waitForPage (int timeoutMs = 30000);
 
     TolvaneAudioProcessor& getProcessor() { return *processor; }
+    float rawValue (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
 
     bool isOpen();
     void close();            // deletes the window with the editor in it, on the message thread
@@ -48,6 +49,10 @@ public:
     // Evaluates `expression` in the page and returns its value; nothing if the page gave no
     // answer in time. Answers that the web view hands to the wrong caller are asked again.
     std::optional<juce::var> ask (const juce::String& expression, int timeoutMs = 10000);
+    // The answer as text, empty if there was none.
+    juce::String askText (const juce::String& expression);
+    // Asks until the page answers `expected`; false if it has not within `timeoutMs`.
+    bool waitForAnswer (const juce::String& expression, const juce::String& expected, int timeoutMs);
 
     // The page's box of the first element that matches `selector`, in viewport pixels.
     std::optional<juce::Rectangle<float>> boxOf (const juce::String& selector);
@@ -56,7 +61,8 @@ public:
     // The recorder's events since the page loaded: { d: "in" | "out", n: name, p: payload }
     // ("meters" payloads are left out).
     juce::Array<juce::var> recordedEvents();
-    juce::StringArray recordedNames (const juce::String& direction);
+    // The names of the recorded events one way, from the `from`th recorded event on.
+    juce::StringArray recordedNames (const juce::String& direction, int from = 0);
 
     // What the web view asked the provider for.
     juce::StringArray getRequests();

@@ -18,18 +18,11 @@ protected:
         e2e::pause (500);   // the start-up's own hand-backs are over
     }
 
-    juce::String ask (const juce::String& expression)
-    {
-        return editor.ask (expression).value_or (juce::var()).toString();
-    }
+    juce::String ask (const juce::String& expression) { return editor.askText (expression); }
 
     bool waitForPage (const juce::String& expression, const juce::String& expected, int timeoutMs = 3000)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 100, e2e::pause (100))
-            if (ask (expression) == expected)
-                return true;
-
-        return false;
+        return editor.waitForAnswer (expression, expected, timeoutMs);
     }
 
     // Double-clicks a knob's value until its field is open with the focus and returns how many
@@ -53,23 +46,7 @@ protected:
     }
 
     // Events the page sent from the `from`th recorded event on.
-    juce::StringArray sentSince (int from)
-    {
-        auto events = editor.recordedEvents();
-        events.removeRange (0, from);
-        juce::StringArray names;
-
-        for (const auto& e : events)
-            if (e["d"] == "out")
-                names.add (e["n"].toString());
-
-        return names;
-    }
-
-    float rawValue (const juce::String& id)
-    {
-        return editor.getProcessor().apvts.getRawParameterValue (id)->load();
-    }
+    juce::StringArray sentSince (int from) { return editor.recordedNames ("out", from); }
 
     const juce::String focusedClass = "document.activeElement ? document.activeElement.className : ''";
     const juce::String openField = "document.querySelector ('.kin') ? document.querySelector ('.kin').value : 'closed'";
@@ -90,7 +67,7 @@ TEST_F (Keyboard, DoubleClickOnAValueOpensItsFieldWhichTakesTheTypingAndEnterHan
 
     e2e::x::key ("Return");
     EXPECT_TRUE (waitForPage (openField, "closed"));
-    EXPECT_TRUE (e2e::waitUntil ([&] { return std::abs (rawValue ("mix") - 0.75f) < 1.0e-4f; }, 3000)) << rawValue ("mix");
+    EXPECT_TRUE (e2e::waitUntil ([&] { return std::abs (editor.rawValue ("mix") - 0.75f) < 1.0e-4f; }, 3000)) << editor.rawValue ("mix");
     EXPECT_TRUE (sentSince (from).contains ("unfocus")) << "Enter hands the keyboard back";
     EXPECT_TRUE (e2e::waitUntil ([&] { return editor.editorHasKeyboardFocus(); }, 3000)) << "the editor takes the keyboard";
 
@@ -140,5 +117,5 @@ TEST_F (Keyboard, AGrabByTheEditorLeavesAnOpenValueFieldOpen)
     e2e::x::key ("Return");
     const auto typedNumber = typed.getFloatValue();
     const auto expected = typedNumber > 1.1f ? typedNumber / 100.0f : typedNumber;
-    EXPECT_TRUE (e2e::waitUntil ([&] { return std::abs (rawValue ("fb") - expected) < 1.0e-4f; }, 3000)) << rawValue ("fb");
+    EXPECT_TRUE (e2e::waitUntil ([&] { return std::abs (editor.rawValue ("fb") - expected) < 1.0e-4f; }, 3000)) << editor.rawValue ("fb");
 }

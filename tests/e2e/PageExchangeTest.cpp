@@ -22,17 +22,12 @@ juce::StringArray namesOf (const juce::Array<juce::var>& events, const juce::Str
 
 juce::String displayedValue (EditorUnderTest& editor, const juce::String& key)
 {
-    return editor.ask ("document.getElementById ('k-" + key + "').getAttribute ('aria-valuetext')").value_or (juce::var()).toString();
+    return editor.askText ("document.getElementById ('k-" + key + "').getAttribute ('aria-valuetext')");
 }
 
 juce::AudioProcessorParameter& parameter (EditorUnderTest& editor, const juce::String& id)
 {
     return *editor.getProcessor().apvts.getParameter (id);
-}
-
-float rawValue (EditorUnderTest& editor, const juce::String& id)
-{
-    return editor.getProcessor().apvts.getRawParameterValue (id)->load();
 }
 } // namespace
 
@@ -121,7 +116,7 @@ TEST (PageExchange, DragOnTheFeedbackKnobSetsTheProcessorWithOneGesture)
     e2e::x::drag (knob, knob - juce::Point<int> (0, 40));
     e2e::pause (1500);
 
-    const auto fb = rawValue (editor, "fb");
+    const auto fb = editor.rawValue ("fb");
     EXPECT_GT (fb, 0.2f) << "dragging up raised Feedback from 0.13";
 
     juce::StringArray fbCalls;
@@ -151,12 +146,12 @@ TEST (PageExchange, ClickOnAModeButtonSetsTheSwitchWithOneGesture)
     ASSERT_TRUE (editor.waitForPage());
     e2e::pause (500);
     editor.clearHostCalls();
-    ASSERT_GT (rawValue (editor, "pingpong"), 0.5f);
+    ASSERT_GT (editor.rawValue ("pingpong"), 0.5f);
 
     e2e::x::click (editor.centreOnScreen ("#mNormal"));
     e2e::pause (1000);
 
-    EXPECT_LT (rawValue (editor, "pingpong"), 0.5f) << "Normal turns ping-pong off";
+    EXPECT_LT (editor.rawValue ("pingpong"), 0.5f) << "Normal turns ping-pong off";
     juce::StringArray calls;
 
     for (const auto& call : editor.getHostCalls())
@@ -164,7 +159,7 @@ TEST (PageExchange, ClickOnAModeButtonSetsTheSwitchWithOneGesture)
             calls.add (call);
 
     EXPECT_EQ (calls, juce::StringArray ("begin pingpong", "end pingpong"));
-    EXPECT_EQ (editor.ask ("document.getElementById ('mNormal').getAttribute ('aria-pressed')").value_or (juce::var()).toString(), "true");
+    EXPECT_EQ (editor.askText ("document.getElementById ('mNormal').getAttribute ('aria-pressed')"), "true");
 }
 // Text beyond ASCII, both ways: the page's own (its status word's square, the readouts'
 // dashes) and a preset name that goes to the editor and comes back in "presetList".
@@ -173,8 +168,8 @@ TEST (PageExchange, TextBeyondAsciiArrivesIntact)
     EditorUnderTest editor;
     ASSERT_TRUE (editor.waitForPage());
 
-    EXPECT_EQ (editor.ask ("document.characterSet").value_or (juce::var()).toString(), "UTF-8");
-    EXPECT_EQ (editor.ask ("document.getElementById ('osdL').textContent").value_or (juce::var()).toString(),
+    EXPECT_EQ (editor.askText ("document.characterSet"), "UTF-8");
+    EXPECT_EQ (editor.askText ("document.getElementById ('osdL').textContent"),
                juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xa0 STOP")));
 
     const juce::String name (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x80\x94 \xe6\x98\xa5"));   // "Café — 春"

@@ -42,42 +42,24 @@ protected:
         return false;
     }
 
-    juce::String ask (const juce::String& expression)
-    {
-        return editor.ask (expression).value_or (juce::var()).toString();
-    }
+    juce::String ask (const juce::String& expression) { return editor.askText (expression); }
 
-    // Polls from the test thread: a question to the page needs the message thread free.
     static bool eventually (std::function<bool()> condition, int timeoutMs = 20000)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 100, e2e::pause (100))
-            if (condition())
-                return true;
-
-        return false;
+        return e2e::waitFromTestThread (condition, timeoutMs);
     }
 
     bool waitForPage (const juce::String& expression, const juce::String& expected, int timeoutMs = 20000)
     {
-        return eventually ([&] { return ask (expression) == expected; }, timeoutMs);
-    }
-
-    float rawValue (const juce::String& id)
-    {
-        return editor.getProcessor().apvts.getRawParameterValue (id)->load();
+        return editor.waitForAnswer (expression, expected, timeoutMs);
     }
 
     // Names of the events the editor sent the page from the `from`th recorded event on.
     juce::StringArray receivedSince (int from)
     {
-        auto events = editor.recordedEvents();
-        events.removeRange (0, from);
-        juce::StringArray names;
-
-        for (const auto& e : events)
-            if (e["d"] == "in" && e["n"] != "meters" && e["n"] != "state")
-                names.add (e["n"].toString());
-
+        auto names = editor.recordedNames ("in", from);
+        names.removeString ("meters");
+        names.removeString ("state");
         return names;
     }
 
@@ -160,12 +142,12 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Loaded Shared Echo");
 
     // The page loaded it: the processor holds its values, the rest at their defaults.
-    EXPECT_TRUE (e2e::waitUntil ([&] { return rawValue ("mix") > 0.999f; }, 20000)) << rawValue ("mix");
-    EXPECT_FLOAT_EQ (rawValue ("fb"), 0.5f);
-    EXPECT_FLOAT_EQ (rawValue ("time"), 480.0f);
-    EXPECT_EQ (rawValue ("sync"), 0.0f);
-    EXPECT_EQ (rawValue ("pingpong"), 0.0f);
-    EXPECT_FLOAT_EQ (rawValue ("lp"), 6000.0f);
+    EXPECT_TRUE (e2e::waitUntil ([&] { return editor.rawValue ("mix") > 0.999f; }, 20000)) << editor.rawValue ("mix");
+    EXPECT_FLOAT_EQ (editor.rawValue ("fb"), 0.5f);
+    EXPECT_FLOAT_EQ (editor.rawValue ("time"), 480.0f);
+    EXPECT_EQ (editor.rawValue ("sync"), 0.0f);
+    EXPECT_EQ (editor.rawValue ("pingpong"), 0.0f);
+    EXPECT_FLOAT_EQ (editor.rawValue ("lp"), 6000.0f);
     EXPECT_EQ (presetFiles::bytesOf (shared).substr (0, 24), "{ \"author\": \"a friend\", ") << "the chosen file is left as it was";
     e2e::x::save (e2e::x::capture (editor.getWebViewOnScreen()), "editor-preset-imported");
 }

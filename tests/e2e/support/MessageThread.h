@@ -60,4 +60,15 @@ inline void pause (int milliseconds)
 {
     std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
 }
+
+// Asks `condition` on the calling thread every 100 ms until it holds or `timeoutMs` pass: for
+// conditions that put a question to the page, whose answer needs the message thread free.
+inline bool waitFromTestThread (std::function<bool()> condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100, pause (100))
+        if (condition())
+            return true;
+
+    return false;
+}
 } // namespace e2e
