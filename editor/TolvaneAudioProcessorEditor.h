@@ -3,6 +3,7 @@
 #include "ParameterBridge.h"
 #include "PresetStore.h"
 #include "TolvaneAudioProcessor.h"
+#include "WebViewWindowFollower.h"
 #include "WindowSizer.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -53,6 +54,9 @@ private:
 
     // Last, so that it goes first: its listeners and provider call into everything above.
     juce::WebBrowserComponent webView;
+
+    // Linux: the web view's native window kept on the web view.
+    WebViewWindowFollower webViewFollower { webView };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessorEditor)
 };
