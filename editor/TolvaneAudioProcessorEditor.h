@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CornerInputWindow.h"
 #include "ParameterBridge.h"
 #include "PresetStore.h"
 #include "TolvaneAudioProcessor.h"
@@ -55,8 +56,9 @@ private:
     // Last, so that it goes first: its listeners and provider call into everything above.
     juce::WebBrowserComponent webView;
 
-    // Linux: the web view's native window kept on the web view.
+    // Linux: the web view's native window kept in place, and the resize corner reachable above it.
     WebViewWindowFollower webViewFollower { webView };
+    CornerInputWindow cornerInput { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessorEditor)
 };

@@ -108,6 +108,11 @@ bool StandaloneUnderTest::waitForPage (int timeoutMs)
     return false;
 }
 
+std::vector<juce::Rectangle<int>> StandaloneUnderTest::windowsOnScreen()
+{
+    return programWindows();
+}
+
 juce::Rectangle<int> StandaloneUnderTest::getWholeWindow() const
 {
     juce::Rectangle<int> whole;

@@ -31,9 +31,14 @@ public:
     bool resetToDefaultState();
 
     juce::Rectangle<int> getView() const { return view; }
+    // The web view's window is now at `newView` (the user resized the program's window).
+    void viewResized (juce::Rectangle<int> newView) { view = newView; }
 
     // The program's biggest window that holds the web view (its title bar and menu included).
     juce::Rectangle<int> getWholeWindow() const;
+
+    // The program's windows on the screen (its top-level window and the web view's), by place.
+    static std::vector<juce::Rectangle<int>> windowsOnScreen();
 
     pid_t getPid() const { return program; }
     const std::vector<e2e::proc::Process>& getHelpers() const { return helpers; }
