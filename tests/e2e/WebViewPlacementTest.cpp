@@ -145,6 +145,7 @@ TEST_F (WebViewPlacement, ThePageWindowMovesWithTheEditorWhenTheBarAboveGoes)
 
     EXPECT_TRUE (e2e::waitFromTestThread ([&] { return webViewWindowCoversTheEditor(); }, 5000))
         << "the page's native window is still where the editor was";
+    EXPECT_TRUE (waitForPage()) << "the page shows in the editor's new place";
     e2e::x::save (e2e::x::capture (window->getScreenBounds()), "web-view-placement-bar-gone");
 
     e2e::onMessageThread ([this] { content().showBar (true); });
