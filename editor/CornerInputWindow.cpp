@@ -48,10 +48,11 @@ void CornerInputWindow::update()
     auto* peer = editor.getPeer();
     auto* corner = editor.resizableCorner.get();
 
-    if (peer != nativeParent)
+    // Hidden with the editor, so that it never takes the presses of what shows in its place.
+    if (peer != nativeParent || corner == nullptr || ! editor.isShowing())
         destroyNativeWindow();
 
-    if (peer == nullptr || corner == nullptr)
+    if (peer == nullptr || corner == nullptr || ! editor.isShowing())
         return;
 
     // The corner's own place is set by the framework after this may run; its size is fixed.
