@@ -8,6 +8,7 @@
 
 #include "EngineParameters.h"
 #include "EnvelopeFollower.h"
+#include "TptFilter.h"
 #include "WobbleSine.h"
 
 // The delay effect of both deliverables. Its data members are public: the editor uses the
@@ -77,8 +78,8 @@ public:
     bool wasPlaying = false;
     bool transportStopped = false;
     std::array<double, 4> lfoPhase { 0.0, 0.0, 0.0, 0.0 };
-    juce::dsp::StateVariableTPTFilter<float> highPass;
-    juce::dsp::StateVariableTPTFilter<float> lowPass;
+    TptFilter highPass;
+    TptFilter lowPass;
     EnvelopeFollower agcFollower;
     EnvelopeFollower limiterFollower;
     juce::SmoothedValue<float> dryGain;
@@ -96,8 +97,14 @@ public:
     float saturationDrive = 1.0f;
     float saturationNorm = 1.0f;
 
+    // The echo path compiled for AVX2 runs where the CPU has it (set by prepareToPlay); its
+    // output is the same as the baseline's bit for bit.
+    static bool wideEchoPathAvailable() noexcept;
+    bool useWideEchoPath = false;
+
 private:
     struct EchoControls;
+    struct EchoStages;
 
     // What depends only on the sample rate, computed by prepareToPlay.
     struct RateConstants

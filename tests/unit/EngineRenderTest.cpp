@@ -49,12 +49,16 @@ void PrintTo (const Render& render, std::ostream* os)
 }
 
 // FNV-1a over the output of 3 s of noise (with a silent second, so the echoes ring out) in
-// blocks of `blockSize`.
-std::uint64_t renderHash (const Render& render, int blockSize)
+// blocks of `blockSize`, through the echo path that the CPU gets or through the baseline one.
+std::uint64_t renderHash (const Render& render, int blockSize, bool baseline = false)
 {
     EngineFixture f;
     checksumRender::apply (f.processor, render.settings);
     f.prepare (render.sampleRate, blockSize);
+
+    if (baseline)
+        f.processor.useWideEchoPath = false;
+
     const auto length = f.samples (3.0);
     auto left = noise (length, 0.6f, 17);
     auto right = noise (length, 0.6f, 29);
@@ -94,9 +98,9 @@ TEST (GoldenRender, settingsTableIsUnchanged)
 }
 
 // The echo path runs a block in chunks; how a host cuts the stream into blocks must not show.
-class BlockSizeInvariance : public ::testing::TestWithParam<Render> {};
+class RenderedSettings : public ::testing::TestWithParam<Render> {};
 
-TEST_P (BlockSizeInvariance, everyBlockSizeGivesTheSameOutputAs512)
+TEST_P (RenderedSettings, everyBlockSizeGivesTheSameOutputAs512)
 {
     const auto reference = renderHash (GetParam(), 512);
 
@@ -109,4 +113,23 @@ std::string renderName (const ::testing::TestParamInfo<Render>& info)
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, BlockSizeInvariance, ::testing::ValuesIn (renders), renderName);
+INSTANTIATE_TEST_SUITE_P (Settings, RenderedSettings, ::testing::ValuesIn (renders), renderName);
+
+// The echo path is compiled twice, for any x86-64 CPU and for AVX2, and the CPU picks one.
+// Both must give the same output, or the sound would depend on the machine.
+TEST_P (RenderedSettings, theBaselineEchoPathGivesTheSameOutputAsTheWideOne)
+{
+    if (! TolvaneAudioProcessor::wideEchoPathAvailable())
+        GTEST_SKIP() << "this CPU runs only the baseline echo path";
+
+    for (const auto blockSize : { 7, 512 })
+        EXPECT_EQ (hex (renderHash (GetParam(), blockSize, true)), hex (renderHash (GetParam(), blockSize)))
+            << "block size " << blockSize;
+}
+
+TEST (WideEchoPath, isChosenWhereTheCpuHasIt)
+{
+    EngineFixture f;
+    f.prepare (48000.0);
+    EXPECT_EQ (f.processor.useWideEchoPath, TolvaneAudioProcessor::wideEchoPathAvailable());
+}
