@@ -141,36 +141,35 @@ struct TolvaneAudioProcessor::EchoStages
     }
 
     // Auto Gain on the echoes (when on) and the ducking detector on the input: two independent
-    // serial chains, in one loop so that they overlap.
+    // serial chains, in one loop so that they overlap. With Auto Gain off its follower rests.
     static void levelAndDuck (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
     {
         float duck[chunkSize];
         fillRamp (p.duckAmount, duck, x.n);
-        auto duckLevel = p.duckFollower;
+        auto ducker = p.duckFollower;
 
         const auto duckStep = [&] (int k)
         {
-            const auto d = duckLevel.step (std::max (std::abs (x.inR[k]), std::abs (x.inL[k])));
+            const auto d = ducker.step (std::max (std::abs (x.inR[k]), std::abs (x.inL[k])));
             x.duckGain[k] = 1.0f - duck[k] * std::min (4.0f * d, 1.0f);
         };
 
         if (c.autoGain)
         {
-            auto level = p.agcFollower;
+            auto agc = p.agcFollower;
             auto minGain = c.blockMinGain;
             const auto threshold = c.agcThreshold;
 
             for (int k = 0; k < x.n; ++k)
             {
-                const auto v = level.step (std::max (std::abs (x.echoR[k]), std::abs (x.echoL[k])));
-                const auto g = v > threshold ? threshold / v : 1.0f;
+                const auto g = gainAbove (threshold, agc.step (std::max (std::abs (x.echoR[k]), std::abs (x.echoL[k]))));
                 x.echoL[k] *= g;
                 x.echoR[k] *= g;
                 minGain = std::min (g, minGain);
                 duckStep (k);
             }
 
-            p.agcFollower = level;
+            p.agcFollower = agc;
             c.blockMinGain = minGain;
         }
         else
@@ -179,11 +178,11 @@ struct TolvaneAudioProcessor::EchoStages
                 duckStep (k);
         }
 
-        p.duckFollower = duckLevel;
+        p.duckFollower = ducker;
     }
 
-    // The levelled echo goes back into the lines through the feedback gain, crossed over and
-    // with the input summed to the left line when ping-pong is on.
+    // The levelled echo goes back into the lines through the feedback gain: each into its own
+    // line, or crossed over with the input summed into the left line for ping-pong.
     static void writeBack (TolvaneAudioProcessor& p, const EchoControls& c, Chunk& x) noexcept
     {
         float feedback[chunkSize];
@@ -191,25 +190,34 @@ struct TolvaneAudioProcessor::EchoStages
         auto* lineLeft = p.delayLineLeft.getRawDataPointer();
         auto* lineRight = p.delayLineRight.getRawDataPointer();
         const auto length = p.delayLineLength;
-        auto w = p.writeIndex;
 
-        for (int k = 0; k < x.n; ++k)
+        // In runs that do not wrap around the end of the lines, so that each run vectorises.
+        for (int k = 0; k < x.n;)
         {
+            const auto end = std::min (x.n, k + length - p.writeIndex);
+            auto* left = lineLeft + p.writeIndex - k;
+            auto* right = lineRight + p.writeIndex - k;
+
             if (c.pingPong)
             {
-                lineLeft[w] = (x.inR[k] + x.inL[k]) * 0.5f + feedback[k] * x.echoR[k];
-                lineRight[w] = feedback[k] * x.echoL[k];
+                for (int i = k; i < end; ++i)
+                {
+                    left[i] = (x.inR[i] + x.inL[i]) * 0.5f + feedback[i] * x.echoR[i];
+                    right[i] = feedback[i] * x.echoL[i];
+                }
             }
             else
             {
-                lineLeft[w] = feedback[k] * x.echoL[k] + x.inL[k];
-                lineRight[w] = feedback[k] * x.echoR[k] + x.inR[k];
+                for (int i = k; i < end; ++i)
+                {
+                    left[i] = feedback[i] * x.echoL[i] + x.inL[i];
+                    right[i] = feedback[i] * x.echoR[i] + x.inR[i];
+                }
             }
 
-            w = w + 1 == length ? 0 : w + 1;
+            p.writeIndex = (p.writeIndex + end - k) % length;
+            k = end;
         }
-
-        p.writeIndex = w;
     }
 
     // Width, pan, ducking and the equal-power mix, into the buffer.
@@ -238,7 +246,7 @@ struct TolvaneAudioProcessor::EchoStages
     // block's peaks for the meters.
     static void limitAndMeter (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
     {
-        auto level = p.limiterFollower;
+        auto limiter = p.limiterFollower;
         auto peakL = c.blockPeakLeft;
         auto peakR = c.blockPeakRight;
         const auto threshold = c.limiterThreshold;
@@ -247,17 +255,22 @@ struct TolvaneAudioProcessor::EchoStages
 
         for (int k = 0; k < x.n; ++k)
         {
-            const auto v = level.step (std::max (std::abs (outR[k]), std::abs (outL[k])));
-            const auto g = v > threshold ? threshold / v : 1.0f;
+            const auto g = gainAbove (threshold, limiter.step (std::max (std::abs (outR[k]), std::abs (outL[k]))));
             outL[k] = saturatorCurves::clipUnit (g * outL[k]);
             outR[k] = saturatorCurves::clipUnit (g * outR[k]);
             peakL = std::max (std::abs (outL[k]), peakL);
             peakR = std::max (std::abs (outR[k]), peakR);
         }
 
-        p.limiterFollower = level;
+        p.limiterFollower = limiter;
         c.blockPeakLeft = peakL;
         c.blockPeakRight = peakR;
+    }
+
+    // threshold / envelope when the envelope exceeds the threshold, else 1.
+    static float gainAbove (float threshold, float envelope) noexcept
+    {
+        return envelope > threshold ? threshold / envelope : 1.0f;
     }
 
     //==============================================================================

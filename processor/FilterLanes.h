@@ -31,18 +31,27 @@ struct Lanes
     {
     }
 
-    // One step of all four sections; the Low Cut lanes give their high-pass output and the
-    // High Cut lanes their low-pass output. Only the lanes in `advance` keep their new state.
-    __m128 step (__m128 x, __m128 advance) noexcept
+    // One step of all four sections: the Low Cut lanes' high-pass output in lanes 0, 1 and
+    // the High Cut lanes' low-pass output in lanes 2, 3.
+    __m128 step (__m128 x) noexcept
     {
         const auto yHP = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, gPlusR2)), s2));
         const auto yBP = _mm_add_ps (_mm_mul_ps (yHP, g), s1);
-        const auto newS1 = _mm_add_ps (_mm_mul_ps (yHP, g), yBP);
+        s1 = _mm_add_ps (_mm_mul_ps (yHP, g), yBP);
         const auto yLP = _mm_add_ps (_mm_mul_ps (yBP, g), s2);
-        const auto newS2 = _mm_add_ps (_mm_mul_ps (yBP, g), yLP);
-        s1 = select (advance, newS1, s1);
-        s2 = select (advance, newS2, s2);
-        return select (lowCutLanes(), yHP, yLP);
+        s2 = _mm_add_ps (_mm_mul_ps (yBP, g), yLP);
+        return _mm_shuffle_ps (yHP, yLP, _MM_SHUFFLE (3, 2, 1, 0));
+    }
+
+    // A step in which only the lanes in `advance` keep their new state: the first of a run,
+    // before the High Cut has an input, and the last, after the Low Cut has none.
+    __m128 partialStep (__m128 x, __m128 advance) noexcept
+    {
+        const auto oldS1 = s1, oldS2 = s2;
+        const auto out = step (x);
+        s1 = select (advance, s1, oldS1);
+        s2 = select (advance, s2, oldS2);
+        return out;
     }
 
     void store (TptFilter& lowCut, TptFilter& highCut) const noexcept
@@ -63,7 +72,6 @@ struct Lanes
 
     static __m128 lowCutLanes() noexcept { return _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0)); }
     static __m128 highCutLanes() noexcept { return _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1)); }
-    static __m128 allLanes() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (-1)); }
 
     const __m128 g, h, gPlusR2;
     __m128 s1, s2;
@@ -76,17 +84,17 @@ inline void run (TptFilter& lowCut, TptFilter& highCut, float* left, float* righ
     // Lanes 0, 1: the next input pair; lanes 2, 3: the Low Cut's output of the step before.
     const auto pair = [&] (int k) { return _mm_unpacklo_ps (_mm_load_ss (left + k), _mm_load_ss (right + k)); };
 
-    auto out = lanes.step (pair (0), Lanes::lowCutLanes());
+    auto out = lanes.partialStep (pair (0), Lanes::lowCutLanes());
 
     for (int k = 1; k < n; ++k)
     {
-        out = lanes.step (_mm_movelh_ps (pair (k), out), Lanes::allLanes());
+        out = lanes.step (_mm_movelh_ps (pair (k), out));
         const auto high = _mm_movehl_ps (out, out);
         _mm_store_ss (left + k - 1, high);
         _mm_store_ss (right + k - 1, _mm_shuffle_ps (high, high, 1));
     }
 
-    out = lanes.step (_mm_movelh_ps (_mm_setzero_ps(), out), Lanes::highCutLanes());
+    out = lanes.partialStep (_mm_movelh_ps (_mm_setzero_ps(), out), Lanes::highCutLanes());
     const auto high = _mm_movehl_ps (out, out);
     _mm_store_ss (left + n - 1, high);
     _mm_store_ss (right + n - 1, _mm_shuffle_ps (high, high, 1));
