@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include "EngineParameters.h"
 #include "EnvelopeFollower.h"
@@ -105,6 +106,7 @@ public:
 private:
     struct EchoControls;
     struct EchoStages;
+    struct BlockControl;
 
     // What depends only on the sample rate, computed by prepareToPlay.
     struct RateConstants
@@ -122,12 +124,22 @@ private:
         float drive = 0.0f, norm = 1.0f, slope = 1.0f;
     };
 
+    // The block control's powers, sines and cosines, kept with the settings they came from:
+    // a host's small blocks would otherwise spend much of their time on them.
+    struct BlockLaws
+    {
+        float resonanceDb = std::numeric_limits<float>::quiet_NaN(), lowCutResonance = 0.0f, highCutResonance = 0.0f;
+        float mix = std::numeric_limits<float>::quiet_NaN(), dry = 0.0f, wet = 0.0f;
+        float slope = std::numeric_limits<float>::quiet_NaN(), crazy = 0.0f, crazyTrim = 0.0f, trim = 0.0f, makeup = 1.0f;
+    };
+
     void updateSaturationCurve (float drive);
     void runEchoPath (juce::AudioBuffer<float>& buffer, EchoControls& controls) noexcept;
 
     EngineParameters parameters { apvts };
     RateConstants rateConstants;
     SaturationCurve saturationCurve;
+    BlockLaws blockLaws;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };
