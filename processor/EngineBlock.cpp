@@ -294,7 +294,7 @@ struct TolvaneAudioProcessor::BlockControl
     }
 
     // Meters hold the block's peak and fall by a factor of 0.8 per block; the Auto Gain's
-    // deepest reduction of the block in dB, floored at -60.
+    // deepest reduction of the block in dB, floored at -60 (0 when it reduced nothing).
     static void publishMeters (TolvaneAudioProcessor& p, const EchoControls& c) noexcept
     {
         p.meterLeft.store (juce::jmax (0.8f * p.meterLeft.load(), c.blockPeakLeft));
@@ -302,7 +302,7 @@ struct TolvaneAudioProcessor::BlockControl
 
         auto reductionDb = 0.0f;
 
-        if (c.autoGain)
+        if (c.autoGain && ! (c.blockMinGain >= 1.0f))
             reductionDb = c.blockMinGain > 0.0f ? juce::jmax (-60.0f, 20.0f * std::log10 (c.blockMinGain)) : -60.0f;
 
         p.gainReductionDb.store (reductionDb);
