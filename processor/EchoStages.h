@@ -195,23 +195,23 @@ struct TolvaneAudioProcessor::EchoStages
         for (int k = 0; k < x.n;)
         {
             const auto end = std::min (x.n, k + length - p.writeIndex);
-            auto* left = lineLeft + p.writeIndex - k;
-            auto* right = lineRight + p.writeIndex - k;
+            auto* left = lineLeft + p.writeIndex;
+            auto* right = lineRight + p.writeIndex;
 
             if (c.pingPong)
             {
                 for (int i = k; i < end; ++i)
                 {
-                    left[i] = (x.inR[i] + x.inL[i]) * 0.5f + feedback[i] * x.echoR[i];
-                    right[i] = feedback[i] * x.echoL[i];
+                    left[i - k] = (x.inR[i] + x.inL[i]) * 0.5f + feedback[i] * x.echoR[i];
+                    right[i - k] = feedback[i] * x.echoL[i];
                 }
             }
             else
             {
                 for (int i = k; i < end; ++i)
                 {
-                    left[i] = feedback[i] * x.echoL[i] + x.inL[i];
-                    right[i] = feedback[i] * x.echoR[i] + x.inR[i];
+                    left[i - k] = feedback[i] * x.echoL[i] + x.inL[i];
+                    right[i - k] = feedback[i] * x.echoR[i] + x.inR[i];
                 }
             }
 

@@ -48,9 +48,9 @@ void PrintTo (const Render& render, std::ostream* os)
     *os << render.name;
 }
 
-// FNV-1a over the output of 3 s of noise (with a silent second, so the echoes ring out) in
-// blocks of `blockSize`, through the echo path that the CPU gets or through the baseline one.
-std::uint64_t renderHash (const Render& render, int blockSize, bool baseline = false)
+// FNV-1a over the output of `seconds` of noise (with a silent second, so the echoes ring out)
+// in blocks of `blockSize`, through the echo path that the CPU gets or through the baseline one.
+std::uint64_t renderHash (const Render& render, int blockSize, double seconds, bool baseline = false)
 {
     EngineFixture f;
     checksumRender::apply (f.processor, render.settings);
@@ -59,7 +59,7 @@ std::uint64_t renderHash (const Render& render, int blockSize, bool baseline = f
     if (baseline)
         f.processor.useWideEchoPath = false;
 
-    const auto length = f.samples (3.0);
+    const auto length = f.samples (seconds);
     auto left = noise (length, 0.6f, 17);
     auto right = noise (length, 0.6f, 29);
 
@@ -94,18 +94,21 @@ TEST (GoldenRender, settingsTableIsUnchanged)
                                "ccdd6d24cdf75a1a" };
 
     for (size_t i = 0; i < renders.size(); ++i)
-        EXPECT_EQ (hex (renderHash (renders[i], 512)), expected[i]) << renders[i].name;
+        EXPECT_EQ (hex (renderHash (renders[i], 512, 3.0)), expected[i]) << renders[i].name;
 }
+
+// Long enough for the write position to wrap around the end of the lines (4.5 s).
+constexpr double wrappingSeconds = 5.0;
 
 // The echo path runs a block in chunks; how a host cuts the stream into blocks must not show.
 class RenderedSettings : public ::testing::TestWithParam<Render> {};
 
 TEST_P (RenderedSettings, everyBlockSizeGivesTheSameOutputAs512)
 {
-    const auto reference = renderHash (GetParam(), 512);
+    const auto reference = renderHash (GetParam(), 512, wrappingSeconds);
 
     for (const auto blockSize : { 1, 7, 64, 129, 4096 })
-        EXPECT_EQ (hex (renderHash (GetParam(), blockSize)), hex (reference)) << "block size " << blockSize;
+        EXPECT_EQ (hex (renderHash (GetParam(), blockSize, wrappingSeconds)), hex (reference)) << "block size " << blockSize;
 }
 
 std::string renderName (const ::testing::TestParamInfo<Render>& info)
@@ -123,7 +126,8 @@ TEST_P (RenderedSettings, theBaselineEchoPathGivesTheSameOutputAsTheWideOne)
         GTEST_SKIP() << "this CPU runs only the baseline echo path";
 
     for (const auto blockSize : { 7, 512 })
-        EXPECT_EQ (hex (renderHash (GetParam(), blockSize, true)), hex (renderHash (GetParam(), blockSize)))
+        EXPECT_EQ (hex (renderHash (GetParam(), blockSize, wrappingSeconds, true)),
+                   hex (renderHash (GetParam(), blockSize, wrappingSeconds)))
             << "block size " << blockSize;
 }
 
