@@ -9,9 +9,10 @@
 // the medians of each round's ratio, which a load that changes between rounds barely moves;
 // they are the figures to compare, more than the absolute times. Pin the program to one core:
 //
-//     taskset -c 2 build/benchmarks/tolvane_peer_benchmark [rounds]
+//     taskset -c 2 build/benchmarks/tolvane_peer_benchmark [rounds] [bundle]
 //
-// It prints and checks nothing else.
+// The bundle is this build's unless another is given, say an older build's for a before and
+// after. It prints and checks nothing else.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -145,6 +146,7 @@ int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto rounds = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 11;
+    const juce::String bundle = argc > 2 ? argv[2] : TOLVANE_VST3_BUNDLE;
 
     juce::VST3PluginFormat vst3;
     juce::LV2PluginFormat lv2;
@@ -163,11 +165,11 @@ int main (int argc, char** argv)
     {
         for (const auto* settings : { "defaults", "everything on" })
         {
-            auto instance = load (vst3, TOLVANE_VST3_BUNDLE, blockSize);
+            auto instance = load (vst3, bundle, blockSize);
 
             if (instance == nullptr || (juce::String (settings) != "defaults" && ! setEverythingOn (*instance)))
             {
-                std::printf ("could not load %s\n", TOLVANE_VST3_BUNDLE);
+                std::printf ("could not load %s\n", bundle.toRawUTF8());
                 return 1;
             }
 
@@ -195,8 +197,8 @@ int main (int argc, char** argv)
         for (auto& c : configurations)
             c.nsPerFrame.push_back (measure (c, source));
 
-    std::printf ("48 kHz, noise, %d interleaved rounds of %.0f s each, medians; ns per stereo frame\n\n", rounds,
-                 secondsPerMeasurement);
+    std::printf ("%s\n48 kHz, noise, %d interleaved rounds of %.0f s each, medians; ns per stereo frame\n\n",
+                 bundle.toRawUTF8(), rounds, secondsPerMeasurement);
     std::printf ("%-6s %-20s %-14s %10s %16s\n", "block", "plug-in", "settings", "ns/frame", "x Calf's time");
 
     for (const auto blockSize : blockSizes)
