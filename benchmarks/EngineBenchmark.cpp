@@ -17,36 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "ChecksumRender.h"
 #include "TolvaneAudioProcessor.h"
 
 namespace
 {
-using Settings = std::vector<std::pair<const char*, float>>;
-
-const Settings everythingOn { { "sync", 1.0f }, { "wob", 1.0f }, { "crazy", 1.0f }, { "duck", 1.0f },
-                              { "satType", 2.0f }, { "sat", 1.0f }, { "pingpong", 1.0f }, { "fb", 1.1f },
-                              { "res", 14.0f } };
-
-void apply (TolvaneAudioProcessor& processor, const Settings& settings)
-{
-    for (const auto& [id, value] : settings)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-}
-
-juce::AudioBuffer<float> noise (int numSamples, float level)
-{
-    juce::AudioBuffer<float> buffer (2, numSamples);
-    juce::Random random (1234);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * level);
-
-    return buffer;
-}
+using checksumRender::apply;
+using checksumRender::everythingOn;
+using checksumRender::noise;
+using checksumRender::Settings;
 
 // Seconds of CPU for processing `seconds` of audio, best of three runs.
 double timeRun (const Settings& settings, double sampleRate, int blockSize, double seconds)
@@ -123,44 +102,10 @@ void reportMemory()
     }
 }
 
-// FNV-1a over the output bits of 20 s at 48 kHz with every feature moving.
 void reportChecksum()
 {
-    TolvaneAudioProcessor processor;
-    apply (processor, everythingOn);
-    processor.prepareToPlay (48000.0, 500);
-    const auto source = noise (48000, 0.5f);
-    juce::AudioBuffer<float> block (2, 500);
-    juce::MidiBuffer midi;
-    std::uint64_t hash = 1469598103934665603ull;
-
-    for (int b = 0; b < 1920; ++b)
-    {
-        const auto phase = (float) b / 1920.0f;
-        apply (processor, { { "wob", phase }, { "time", 20.0f + 500.0f * phase }, { "sync", b < 960 ? 1.0f : 0.0f },
-                            { "satType", (float) (b / 160 % 3) }, { "duck", 1.0f - phase }, { "agc", (float) (b / 320 % 2) } });
-
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, source, ch, (b % 96) * 500, 500);
-
-        if (b % 480 >= 240)
-            block.clear();
-
-        processor.processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            for (int i = 0; i < 500; ++i)
-            {
-                std::uint32_t bits;
-                const auto sample = block.getSample (ch, i);
-                std::memcpy (&bits, &sample, sizeof (bits));
-                hash = (hash ^ bits) * 1099511628211ull;
-            }
-        }
-    }
-
-    std::printf ("output checksum (48 kHz, 20 s, all features automated): %016llx\n", (unsigned long long) hash);
+    std::printf ("output checksum (48 kHz, 20 s, all features automated): %016llx\n",
+                 (unsigned long long) checksumRender::checksum());
 }
 } // namespace
 

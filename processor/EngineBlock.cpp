@@ -59,6 +59,7 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         ramp->reset (sampleRate, 0.03);
 
     lfoPhase = { 0.0, 0.0, 0.0, 0.0 };
+    useWideEchoPath = wideEchoPathAvailable();
 
     // An 80 ms one-pole glide for the delay; the wobble oscillators at 0.61 and 0.53 Hz (slow,
     // left and right) and 3.7 and 4.1 Hz (fast).
@@ -95,148 +96,240 @@ void TolvaneAudioProcessor::updateSaturationCurve (float drive)
               saturationOn ? juce::jmax (saturate (0.001f) / 0.001f, 1.0f) : 1.0f };
 }
 
-void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+// The steps of a block, in the order processBlock takes them.
+struct TolvaneAudioProcessor::BlockControl
 {
-    const juce::ScopedNoDenormals noDenormals;
-
-    const auto numSamples = buffer.getNumSamples();
-
-    if (getTotalNumOutputChannels() < 2 || buffer.getNumChannels() < 2 || numSamples == 0 || delayLineLength == 0)
-        return;
-
-    if (getTotalNumInputChannels() == 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
-
-    if (panicRequested.exchange (false))
+    // Each parameter read once, by the reading convention.
+    struct Settings
     {
-        juce::FloatVectorOperations::clear (delayLineLeft.getRawDataPointer(), delayLineLength);
-        juce::FloatVectorOperations::clear (delayLineRight.getRawDataPointer(), delayLineLength);
-        highPass.reset();
-        lowPass.reset();
-        agcFollower.value = 0.0f;
-        limiterFollower.value = 0.0f;
+        bool pingPong, bypass, autoGain, dryKill, sync;
+        int division;
+        float drive, feedback, mix, width, wobble, crazy, pan, duck, resonanceDb, lowCutHz, highCutHz, timeMs;
+    };
+
+    static bool canProcess (const TolvaneAudioProcessor& p, const juce::AudioBuffer<float>& buffer) noexcept
+    {
+        return p.getTotalNumOutputChannels() >= 2 && buffer.getNumChannels() >= 2 && buffer.getNumSamples() > 0
+               && p.delayLineLength > 0;
     }
 
-    if (auto* host = getPlayHead())
+    // A panic empties the lines, the filters and the level followers at once.
+    static void takePanic (TolvaneAudioProcessor& p) noexcept
     {
+        if (! p.panicRequested.exchange (false))
+            return;
+
+        juce::FloatVectorOperations::clear (p.delayLineLeft.getRawDataPointer(), p.delayLineLength);
+        juce::FloatVectorOperations::clear (p.delayLineRight.getRawDataPointer(), p.delayLineLength);
+        p.highPass.reset();
+        p.lowPass.reset();
+        p.agcFollower.value = 0.0f;
+        p.limiterFollower.value = 0.0f;
+    }
+
+    static void readPlayHead (TolvaneAudioProcessor& p)
+    {
+        auto* host = p.getPlayHead();
+
+        if (host == nullptr)
+            return;
+
         if (const auto position = host->getPosition())
         {
             if (const auto bpm = position->getBpm())
-                hostBpm.store ((float) *bpm);
+                p.hostBpm.store ((float) *bpm);
 
-            hostPlaying.store (position->getIsPlaying());
+            p.hostPlaying.store (position->getIsPlaying());
 
             if (const auto seconds = position->getTimeInSeconds())
-                hostTimeSeconds.store (*seconds);
+                p.hostTimeSeconds.store (*seconds);
         }
     }
 
-    const auto sampleRate = currentSampleRate;
-
-    const auto& p = parameters;
-    const auto pingPong = p.pingpong.read() > 0.5f;
-    const auto bypass = p.bypass.read() > 0.5f;
-    const auto autoGain = p.agc.read() > 0.5f;
-    const auto dryKill = p.dryKill.read() > 0.5f;
-    const auto sync = p.sync.read() > 0.5f;
-    const auto divisionIndex = (int) p.div.read();
-    saturationOn = p.sat.read() > 0.5f;
-    saturationType = (int) p.satType.read();
-    const auto drive = p.drive.read();
-    const auto feedback = p.fb.read();
-    const auto mix = p.mix.read();
-    const auto width = p.width.read();
-    const auto wobble = p.wob.read();
-    const auto crazy = p.crazy.read();
-    const auto pan = p.pan.read();
-    duckAmount.setTargetValue (p.duck.read());
-    const auto resonanceDb = p.res.read();
-    const auto lowCutHz = p.hp.read();
-    const auto lowPassCutoff = juce::jmin ((float) (0.45 * sampleRate), p.lp.read());
-    const auto timeMs = p.time.read();
-
-    // Echo time: the Time knob, or a note division of the host tempo.
-    float delayTimeMs = timeMs;
-
-    if (sync)
+    static Settings readSettings (TolvaneAudioProcessor& p) noexcept
     {
-        const auto t = 60000.0f / syncTempo (hostBpm.load()) * divisionToBeats (divisionIndex);
-        delayTimeMs = t < 20.0f ? 20.0f : juce::jmin (2000.0f, t);
+        const auto& v = p.parameters;
+        Settings s {};
+        s.pingPong = v.pingpong.read() > 0.5f;
+        s.bypass = v.bypass.read() > 0.5f;
+        s.autoGain = v.agc.read() > 0.5f;
+        s.dryKill = v.dryKill.read() > 0.5f;
+        s.sync = v.sync.read() > 0.5f;
+        s.division = (int) v.div.read();
+        p.saturationOn = v.sat.read() > 0.5f;
+        p.saturationType = (int) v.satType.read();
+        s.drive = v.drive.read();
+        s.feedback = v.fb.read();
+        s.mix = v.mix.read();
+        s.width = v.width.read();
+        s.wobble = v.wob.read();
+        s.crazy = v.crazy.read();
+        s.pan = v.pan.read();
+        s.duck = v.duck.read();
+        s.resonanceDb = v.res.read();
+        s.lowCutHz = v.hp.read();
+        s.highCutHz = v.lp.read();
+        s.timeMs = v.time.read();
+        return s;
     }
 
-    EchoControls controls;
-    controls.delayTargetSamples = (float) ((double) delayTimeMs * 0.001 * sampleRate);
-
-    updateSaturationCurve (drive);
-    const auto saturationSlope = saturationCurve.slope;
-
-    // Feedback: above unity only while something in the loop can hold the level.
-    auto feedbackTarget = feedback;
-
-    if (! saturationOn && ! autoGain)
-        feedbackTarget = juce::jmin (0.97f, feedback);
-
-    if (hostPlaying.load())
+    // The Time knob, or a note division of the host tempo.
+    static float echoTimeMs (const TolvaneAudioProcessor& p, const Settings& s) noexcept
     {
-        wasPlaying = true;
-        transportStopped = false;
-    }
-    else if (wasPlaying)
-    {
-        wasPlaying = false;
-        transportStopped = true;
+        if (! s.sync)
+            return s.timeMs;
+
+        const auto t = 60000.0f / syncTempo (p.hostBpm.load()) * divisionToBeats (s.division);
+        return t < 20.0f ? 20.0f : juce::jmin (2000.0f, t);
     }
 
-    // After the host stops, runaway feedback is tamed unless Go Crazy asks for it.
-    if (transportStopped && crazy < 0.01f)
-        feedbackTarget = juce::jmin (0.85f, feedbackTarget);
+    // Above unity only while something in the loop can hold the level; after the host stops,
+    // runaway feedback is tamed unless Go Crazy asks for it.
+    static float feedbackTarget (TolvaneAudioProcessor& p, const Settings& s) noexcept
+    {
+        auto target = s.feedback;
+
+        if (! p.saturationOn && ! s.autoGain)
+            target = juce::jmin (0.97f, s.feedback);
+
+        if (p.hostPlaying.load())
+        {
+            p.wasPlaying = true;
+            p.transportStopped = false;
+        }
+        else if (p.wasPlaying)
+        {
+            p.wasPlaying = false;
+            p.transportStopped = true;
+        }
+
+        if (p.transportStopped && s.crazy < 0.01f)
+            target = juce::jmin (0.85f, target);
+
+        return target;
+    }
 
     // Resonance in dB around a flat 0.70710677; the Low Cut gets 60 % of the decibels. Each
     // setter recomputes coefficients with a tangent, so unchanged values are not set again.
-    const auto setIfChanged = [] (auto& filter, float cutoff, float resonance)
+    static void setFilters (TolvaneAudioProcessor& p, const Settings& s)
+    {
+        auto& laws = p.blockLaws;
+
+        if (! juce::exactlyEqual (laws.resonanceDb, s.resonanceDb))
+        {
+            laws.resonanceDb = s.resonanceDb;
+            laws.lowCutResonance = juce::jmax (0.1f, std::pow (10.0f, (s.resonanceDb * 0.6f) / 20.0f) * 0.70710677f);
+            laws.highCutResonance = juce::jmax (0.1f, std::pow (10.0f, s.resonanceDb / 20.0f) * 0.70710677f);
+        }
+
+        setIfChanged (p.highPass, s.lowCutHz, laws.lowCutResonance);
+        setIfChanged (p.lowPass, juce::jmin ((float) (0.45 * p.currentSampleRate), s.highCutHz), laws.highCutResonance);
+    }
+
+    static void setIfChanged (TptFilter& filter, float cutoff, float resonance)
     {
         if (! juce::exactlyEqual (filter.getCutoffFrequency(), cutoff))
             filter.setCutoffFrequency (cutoff);
 
         if (! juce::exactlyEqual (filter.getResonance(), resonance))
             filter.setResonance (resonance);
-    };
+    }
 
-    setIfChanged (highPass, lowCutHz, juce::jmax (0.1f, std::pow (10.0f, (resonanceDb * 0.6f) / 20.0f) * 0.70710677f));
-    setIfChanged (lowPass, lowPassCutoff, juce::jmax (0.1f, std::pow (10.0f, resonanceDb / 20.0f) * 0.70710677f));
+    // The targets of the gain ramps: the equal-power mix, width, pan, ducking, feedback and the
+    // saturator's trim.
+    static void setRampTargets (TolvaneAudioProcessor& p, const Settings& s, float feedback, float saturationSlope)
+    {
+        auto& laws = p.blockLaws;
 
-    constexpr auto halfPi = 1.5707964f;
-    dryGain.setTargetValue (bypass ? 1.0f : (dryKill ? 0.0f : std::cos (mix * halfPi)));
-    wetGain.setTargetValue (bypass ? 0.0f : std::sin (mix * halfPi));
-    feedbackGain.setTargetValue (feedbackTarget);
-    widthDirect.setTargetValue ((width + 1.0f) * 0.5f);
-    widthCross.setTargetValue ((1.0f - width) * 0.5f);
-    panLeft.setTargetValue (juce::jmin (1.0f - pan, 1.0f));
-    panRight.setTargetValue (juce::jmin (pan + 1.0f, 1.0f));
+        if (! juce::exactlyEqual (laws.mix, s.mix))
+        {
+            constexpr auto halfPi = 1.5707964f;
+            laws.mix = s.mix;
+            laws.dry = std::cos (s.mix * halfPi);
+            laws.wet = std::sin (s.mix * halfPi);
+        }
 
-    const auto unityTrim = 1.0f / saturationSlope;
-    const auto crazyTrim = saturationOn ? 1.0f / (1.0f + 0.35f * drive) : 1.0f;
-    saturationTrim.setTargetValue (unityTrim * std::pow (crazyTrim / unityTrim, crazy));
+        p.dryGain.setTargetValue (s.bypass ? 1.0f : (s.dryKill ? 0.0f : laws.dry));
+        p.wetGain.setTargetValue (s.bypass ? 0.0f : laws.wet);
+        p.feedbackGain.setTargetValue (feedback);
+        p.widthDirect.setTargetValue ((s.width + 1.0f) * 0.5f);
+        p.widthCross.setTargetValue ((1.0f - s.width) * 0.5f);
+        p.panLeft.setTargetValue (juce::jmin (1.0f - s.pan, 1.0f));
+        p.panRight.setTargetValue (juce::jmin (s.pan + 1.0f, 1.0f));
+        p.duckAmount.setTargetValue (s.duck);
 
-    controls.wetMakeup = std::pow (std::sqrt (juce::jmin (4.0f, saturationSlope)), 1.0f - crazy);
-    controls.delaySmoothing = rateConstants.delaySmoothing;
-    controls.wobbleDepthSlow = (float) sampleRate * (wobble * 0.0035f);
-    controls.wobbleDepthFast = (float) sampleRate * (wobble * 0.00025f);
-    controls.agcThreshold = agcThreshold;
-    controls.limiterThreshold = limiterThreshold;
-    controls.pingPong = pingPong;
-    controls.autoGain = autoGain;
+        // At Go Crazy 0 the trim undoes the curve's slope, so the loop's small-signal gain is
+        // 1; at 1 it keeps the curve's own gain, lowered by the drive.
+        const auto crazyTrim = p.saturationOn ? 1.0f / (1.0f + 0.35f * s.drive) : 1.0f;
 
+        if (! juce::exactlyEqual (laws.slope, saturationSlope) || ! juce::exactlyEqual (laws.crazy, s.crazy)
+            || ! juce::exactlyEqual (laws.crazyTrim, crazyTrim))
+        {
+            const auto unityTrim = 1.0f / saturationSlope;
+            laws.slope = saturationSlope;
+            laws.crazy = s.crazy;
+            laws.crazyTrim = crazyTrim;
+            laws.trim = unityTrim * std::pow (crazyTrim / unityTrim, s.crazy);
+            laws.makeup = std::pow (std::sqrt (juce::jmin (4.0f, saturationSlope)), 1.0f - s.crazy);
+        }
+
+        p.saturationTrim.setTargetValue (laws.trim);
+    }
+
+    // What the per-sample loop needs beside the ramps.
+    static EchoControls loopControls (const TolvaneAudioProcessor& p, const Settings& s, float delayTimeMs) noexcept
+    {
+        const auto sampleRate = p.currentSampleRate;
+        EchoControls c;
+        c.delayTargetSamples = (float) ((double) delayTimeMs * 0.001 * sampleRate);
+        c.wetMakeup = p.blockLaws.makeup;
+        c.delaySmoothing = p.rateConstants.delaySmoothing;
+        c.wobbleDepthSlow = (float) sampleRate * (s.wobble * 0.0035f);
+        c.wobbleDepthFast = (float) sampleRate * (s.wobble * 0.00025f);
+        c.agcThreshold = agcThreshold;
+        c.limiterThreshold = limiterThreshold;
+        c.pingPong = s.pingPong;
+        c.autoGain = s.autoGain;
+        return c;
+    }
+
+    // Meters hold the block's peak and fall by a factor of 0.8 per block; the Auto Gain's
+    // deepest reduction of the block in dB, floored at -60 (0 when it reduced nothing).
+    static void publishMeters (TolvaneAudioProcessor& p, const EchoControls& c) noexcept
+    {
+        p.meterLeft.store (juce::jmax (0.8f * p.meterLeft.load(), c.blockPeakLeft));
+        p.meterRight.store (juce::jmax (0.8f * p.meterRight.load(), c.blockPeakRight));
+
+        auto reductionDb = 0.0f;
+
+        if (c.autoGain && ! (c.blockMinGain >= 1.0f))
+            reductionDb = c.blockMinGain > 0.0f ? juce::jmax (-60.0f, 20.0f * std::log10 (c.blockMinGain)) : -60.0f;
+
+        p.gainReductionDb.store (reductionDb);
+    }
+};
+
+void TolvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (! BlockControl::canProcess (*this, buffer))
+        return;
+
+    if (getTotalNumInputChannels() == 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+
+    BlockControl::takePanic (*this);
+    BlockControl::readPlayHead (*this);
+
+    const auto settings = BlockControl::readSettings (*this);
+    const auto delayTimeMs = BlockControl::echoTimeMs (*this, settings);
+    updateSaturationCurve (settings.drive);
+    const auto feedback = BlockControl::feedbackTarget (*this, settings);
+    BlockControl::setFilters (*this, settings);
+    BlockControl::setRampTargets (*this, settings, feedback, saturationCurve.slope);
+
+    auto controls = BlockControl::loopControls (*this, settings, delayTimeMs);
     runEchoPath (buffer, controls);
-
-    meterLeft.store (juce::jmax (0.8f * meterLeft.load(), controls.blockPeakLeft));
-    meterRight.store (juce::jmax (0.8f * meterRight.load(), controls.blockPeakRight));
-
-    auto reductionDb = 0.0f;
-
-    if (autoGain)
-        reductionDb = controls.blockMinGain > 0.0f ? juce::jmax (-60.0f, 20.0f * std::log10 (controls.blockMinGain))
-                                                   : -60.0f;
-
-    gainReductionDb.store (reductionDb);
+    BlockControl::publishMeters (*this, controls);
 }

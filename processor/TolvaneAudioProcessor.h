@@ -5,9 +5,11 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include "EngineParameters.h"
 #include "EnvelopeFollower.h"
+#include "TptFilter.h"
 #include "WobbleSine.h"
 
 // The delay effect of both deliverables. Its data members are public: the editor uses the
@@ -77,8 +79,8 @@ public:
     bool wasPlaying = false;
     bool transportStopped = false;
     std::array<double, 4> lfoPhase { 0.0, 0.0, 0.0, 0.0 };
-    juce::dsp::StateVariableTPTFilter<float> highPass;
-    juce::dsp::StateVariableTPTFilter<float> lowPass;
+    TptFilter highPass;
+    TptFilter lowPass;
     EnvelopeFollower agcFollower;
     EnvelopeFollower limiterFollower;
     juce::SmoothedValue<float> dryGain;
@@ -96,8 +98,15 @@ public:
     float saturationDrive = 1.0f;
     float saturationNorm = 1.0f;
 
+    // The echo path compiled for AVX2 runs where the CPU has it (set by prepareToPlay); its
+    // output is the same as the baseline's bit for bit.
+    static bool wideEchoPathAvailable() noexcept;
+    bool useWideEchoPath = false;
+
 private:
     struct EchoControls;
+    struct EchoStages;
+    struct BlockControl;
 
     // What depends only on the sample rate, computed by prepareToPlay.
     struct RateConstants
@@ -115,12 +124,22 @@ private:
         float drive = 0.0f, norm = 1.0f, slope = 1.0f;
     };
 
+    // The block control's powers, sines and cosines, kept with the settings they came from:
+    // a host's small blocks would otherwise spend much of their time on them.
+    struct BlockLaws
+    {
+        float resonanceDb = std::numeric_limits<float>::quiet_NaN(), lowCutResonance = 0.0f, highCutResonance = 0.0f;
+        float mix = std::numeric_limits<float>::quiet_NaN(), dry = 0.0f, wet = 0.0f;
+        float slope = std::numeric_limits<float>::quiet_NaN(), crazy = 0.0f, crazyTrim = 0.0f, trim = 0.0f, makeup = 1.0f;
+    };
+
     void updateSaturationCurve (float drive);
     void runEchoPath (juce::AudioBuffer<float>& buffer, EchoControls& controls) noexcept;
 
     EngineParameters parameters { apvts };
     RateConstants rateConstants;
     SaturationCurve saturationCurve;
+    BlockLaws blockLaws;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvaneAudioProcessor)
 };

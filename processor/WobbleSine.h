@@ -43,20 +43,44 @@ struct WobbleSine
         return phase >= 1.0 ? phase - 1.0 : phase;
     }
 
-    // Advances all four phases by numSamples steps, in one loop so that their chains overlap.
-    static void advance (std::array<double, 4>& phases, const std::array<double, 4>& increments, int numSamples) noexcept
+    // A phase advanced numSamples times, as that many calls of advance would leave it.
+    //
+    // Stepping costs a serial chain of additions per sample, so a run whose phase stays within
+    // one binade [2^(e-1), 2^e) of the doubles is done in one sum: there every double is a
+    // multiple of the same unit, the phase is one, and so each step adds the increment
+    // rounded to the nearest multiple of the unit, the same integer multiple every time (unless
+    // the increment lies exactly halfway between two, when rounding to even would depend on
+    // the phase). Below 2^53 units the integer sum is exact. A run that leaves the binade or
+    // wraps, or a phase too close to 0, is stepped.
+    static double advance (double phase, double increment, int numSamples) noexcept
     {
-        auto p0 = phases[0], p1 = phases[1], p2 = phases[2], p3 = phases[3];
+        constexpr auto unitsPerBinade = 9007199254740992.0; // 2^53
 
-        for (int k = 0; k < numSamples; ++k)
+        if (phase >= 0x1p-60 && phase < 1.0)
         {
-            p0 = advance (p0, increments[0]);
-            p1 = advance (p1, increments[1]);
-            p2 = advance (p2, increments[2]);
-            p3 = advance (p3, increments[3]);
+            int exponent;
+            std::frexp (phase, &exponent);
+            const auto unit = std::ldexp (1.0, exponent - 53);
+            const auto stepUnits = increment / unit;
+            const auto roundedStep = std::nearbyint (stepUnits);
+            const auto end = phase / unit + (double) numSamples * roundedStep;
+            const auto fraction = std::abs (stepUnits - std::trunc (stepUnits));
+
+            if ((fraction < 0.5 || fraction > 0.5) && end < unitsPerBinade)
+                return end * unit;
         }
 
-        phases = { p0, p1, p2, p3 };
+        for (int k = 0; k < numSamples; ++k)
+            phase = advance (phase, increment);
+
+        return phase;
+    }
+
+    // Advances all four phases by numSamples steps.
+    static void advance (std::array<double, 4>& phases, const std::array<double, 4>& increments, int numSamples) noexcept
+    {
+        for (size_t i = 0; i < phases.size(); ++i)
+            phases[i] = advance (phases[i], increments[i], numSamples);
     }
 
     std::array<double, maxRun> cosSteps {};

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "EngineFixture.h"
+#include "SaturatorCurves.h"
 
 namespace
 {
@@ -100,6 +103,52 @@ TEST (Saturate, followsTheCurvesAcrossDriveAndInput)
                 EXPECT_NEAR (s.processor.saturate (x), closedForm (type, 1.0 + 14.0 * drive, juce::jlimit (-1.0, 1.0, (double) x)), 2.0e-6)
                     << "type " << type << " drive " << drive << " x " << x;
             }
+        }
+    }
+}
+
+// The echo path saturates whole runs; its form must give exactly what saturate gives, for
+// every curve, across drives and over a dense table of inputs beyond the clip on both sides.
+TEST (Saturate, theRunFormEqualsTheScalarFormBitForBit)
+{
+    constexpr int runLength = 128;
+    std::vector<float> inputs { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0f, -1.0f, 1.0e9f, -1.0e9f };
+
+    for (int i = -60000; i <= 60000; ++i)
+        inputs.push_back ((float) i / 40000.0f);
+
+    while (inputs.size() % runLength != 0)
+        inputs.push_back (0.5f);
+
+    for (const auto type : { 0, 1, 2, 5 })
+    {
+        for (const auto drive : { 0.0f, 0.3f, 0.77f, 1.0f })
+        {
+            Saturator s (true, type == 5 ? 2 : type, drive);
+            auto& p = s.processor;
+            p.saturationType = type;
+            const std::vector<float> unity (runLength, 1.0f);
+            std::vector<float> in (runLength), out (runLength), part (runLength), otherPart (runLength);
+            int mismatches = 0;
+
+            for (size_t start = 0; start < inputs.size(); start += runLength)
+            {
+                std::copy_n (inputs.begin() + (std::ptrdiff_t) start, runLength, in.begin());
+                saturatorCurves::run (p.saturationType, p.saturationDrive, p.saturationNorm, in.data(), unity.data(),
+                                      out.data(), part.data(), otherPart.data(), runLength);
+
+                for (int k = 0; k < runLength; ++k)
+                {
+                    const auto x = inputs[start + (size_t) k];
+                    const auto expected = p.saturate (x);
+
+                    if (std::memcmp (&expected, &out[(size_t) k], sizeof (float)) != 0 && ++mismatches <= 5)
+                        ADD_FAILURE() << "type " << type << " drive " << drive << " x " << x << ": " << out[(size_t) k]
+                                      << " instead of " << expected;
+                }
+            }
+
+            EXPECT_EQ (mismatches, 0) << "type " << type << " drive " << drive;
         }
     }
 }

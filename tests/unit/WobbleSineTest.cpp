@@ -62,6 +62,38 @@ TEST (WobbleSine, matchesStdSinOfThePhaseAdvancedSampleBySample)
     EXPECT_LE (singlesDiffering, total / 100000) << singlesDiffering << " of " << total;
 }
 
+// A run's phase advance, done in one step where it can be, must land exactly where stepping
+// sample by sample lands: across increments, starting phases in every binade and near the
+// wrap, and runs of every length.
+TEST (WobbleSine, advancingARunEqualsSteppingEverySample)
+{
+    juce::Random random (77);
+    int mismatches = 0;
+
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        const auto increment = (0.5 + 4.0 * random.nextDouble()) / (8000.0 + 184000.0 * random.nextDouble());
+        auto phase = std::ldexp (0.5 + 0.5 * random.nextDouble(), -random.nextInt (40));
+
+        if (trial % 7 == 0)
+            phase = 1.0 - increment * random.nextInt (200); // close to the wrap
+
+        if (trial % 11 == 0)
+            phase = 0.0;
+
+        const auto n = 1 + random.nextInt (WobbleSine::maxRun);
+        auto stepped = phase;
+
+        for (int k = 0; k < n; ++k)
+            stepped = WobbleSine::advance (stepped, increment);
+
+        if (! juce::exactlyEqual (WobbleSine::advance (phase, increment, n), stepped) && ++mismatches <= 5)
+            ADD_FAILURE() << "phase " << phase << " increment " << increment << " steps " << n;
+    }
+
+    EXPECT_EQ (mismatches, 0);
+}
+
 TEST (WobbleSine, doubleValuesStayAtRoundingLevel)
 {
     constexpr double increment = 4.1 / 192000.0;
