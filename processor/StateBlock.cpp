@@ -1,6 +1,8 @@
 #include "TolvaneAudioProcessor.h"
+#include "XmlScreening.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -18,31 +20,27 @@ float finiteOrZero (const juce::var& v)
     return std::isfinite (f) ? f : 0.0f;
 }
 
-// JUCE's parser takes a text cut off inside the root's start or end tag as a whole
-// document; such a block is refused like any other broken one. Only called once
-// getXmlFromBinary has accepted the header.
-bool textEndsWithATag (const void* data, int sizeInBytes)
+// The block's XML text as the framework reads it: min(N, size - 8) bytes from offset 8, ending
+// earlier at a zero byte. Refused before anything parses it, when it is not a plain document
+// of the kind this processor writes (valid UTF-8, complete, no DOCTYPE or processing
+// instruction, within generous limits). Only the first maxBytes + 1 bytes are ever looked at.
+bool holdsPlainDocument (const void* data, int sizeInBytes)
 {
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return false;
+
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
-    return text.trimEnd().endsWithChar ('>');
-}
 
-// Repeated attribute names make a document ill-formed, but JUCE's parser keeps them all,
-// and the parameters would then read one copy while later blocks write the other.
-bool hasRepeatedAttributes (const juce::XmlElement& element)
-{
-    juce::StringArray names;
+    if (length <= 0)
+        return false;
 
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (! names.addIfNotAlreadyThere (element.getAttributeName (i)))
-            return true;
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto available = (size_t) juce::jmin (length, sizeInBytes - 8);
+    const auto searched = juce::jmin (available, XmlScreening::ourFiles.maxBytes + 1);
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, searched));
+    const auto textLength = zero != nullptr ? (size_t) (zero - text) : searched;
 
-    for (const auto* child : element.getChildIterator())
-        if (hasRepeatedAttributes (*child))
-            return true;
-
-    return false;
+    return XmlScreening::isPlainDocument (text, textLength);
 }
 
 bool hasChildFor (const juce::ValueTree& tree, const juce::String& paramId)
@@ -106,10 +104,12 @@ void TolvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsPlainDocument (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! textEndsWithATag (data, sizeInBytes) || hasRepeatedAttributes (*xml)
-        || ! xml->hasTagName (apvts.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
