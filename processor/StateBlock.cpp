@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -43,21 +44,7 @@ bool holdsPlainDocument (const void* data, int sizeInBytes)
     return XmlScreening::isPlainDocument (text, textLength);
 }
 
-bool hasChildFor (const juce::ValueTree& tree, const juce::String& paramId)
-{
-    for (const auto& child : tree)
-        if (child.getProperty (idProperty).toString() == paramId)
-            return true;
-
-    return false;
-}
-
-// The value-tree state resets a parameter whose child is missing to its default, and would
-// pass a non-finite value on to the parameter. Instead, both keep the parameter's current
-// value: non-finite values are replaced, and missing children are appended (in ID order,
-// as the value-tree state itself would append them) holding the current value.
-void keepCurrentValuesWhereUnusable (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts,
-                                     const juce::Array<juce::AudioProcessorParameter*>& parameters)
+juce::StringArray parameterIdsInOrder (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
     juce::StringArray ids;
 
@@ -66,34 +53,96 @@ void keepCurrentValuesWhereUnusable (juce::ValueTree& tree, juce::AudioProcessor
             ids.add (withId->paramID);
 
     ids.sort (false);
+    return ids;
+}
+
+// Puts into each parameter's children the value the parameter is to take, as a number, so that
+// the tree never keeps a restored text ("5e+", "-1e38", "nan") that is not the value in force:
+// a usable value is brought into the range and onto its steps; a child without a value takes
+// the default. The value-tree state would reset a parameter whose child is missing to its
+// default and pass a non-finite value on to the parameter; instead both keep the parameter's
+// current value: missing children are appended (in ID order, as the value-tree state itself
+// would append them) holding it. Returns the value each parameter is to take, in the order of
+// `ids`: that of its last child, as the value-tree state attaches each parameter to the last.
+std::vector<float> settleRestoredValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts,
+                                         const juce::StringArray& ids)
+{
+    std::vector<float> targets;
 
     for (const auto& id : ids)
     {
+        auto* parameter = apvts.getParameter (id);
+        const auto& range = parameter->getNormalisableRange();
         const auto current = apvts.getRawParameterValue (id)->load();
+        auto target = current;
+        bool found = false;
 
         for (auto child : tree)
         {
-            if (child.getProperty (idProperty).toString() != id || ! child.hasProperty (valueProperty))
+            if (child.getProperty (idProperty).toString() != id)
                 continue;
 
-            if (! std::isfinite ((float) (double) child.getProperty (valueProperty)))
-                child.setProperty (valueProperty, (double) current, nullptr);
+            found = true;
+            auto value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+            if (child.hasProperty (valueProperty))
+            {
+                const auto restored = (float) (double) child.getProperty (valueProperty);
+                value = std::isfinite (restored) ? range.snapToLegalValue (juce::jlimit (range.start, range.end, restored))
+                                                 : current;
+            }
+
+            child.setProperty (valueProperty, (double) value, nullptr);
+            target = value;
         }
 
-        if (! hasChildFor (tree, id))
+        if (! found)
         {
             juce::ValueTree child ("PARAM");
             child.setProperty (idProperty, id, nullptr);
             child.setProperty (valueProperty, (double) current, nullptr);
             tree.appendChild (child, nullptr);
         }
+
+        targets.push_back (target);
     }
+
+    return targets;
+}
+
+// The value-tree state sets a parameter through its normalised value, and on the skewed ranges
+// the way there and back can land a float step or two away from the value restored, so a
+// restored block would not save as itself. The value in force is made exactly the restored one,
+// and the live tree holds it too.
+void holdExactly (juce::AudioProcessorValueTreeState& apvts, const juce::StringArray& ids, const std::vector<float>& values)
+{
+    for (int i = 0; i < ids.size(); ++i)
+    {
+        const auto value = values[(size_t) i];
+        auto& raw = *apvts.getRawParameterValue (ids[i]);
+
+        if (! juce::exactlyEqual (raw.load(), value))
+            raw.store (value);
+
+        for (auto child : apvts.state)
+            if (child.getProperty (idProperty).toString() == ids[i])
+                child.setProperty (valueProperty, (double) value, nullptr);
+    }
+}
+
+// Each parameter's child is written with the value in force, whatever text the tree kept.
+void writeValuesInForce (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : state)
+        if (auto* raw = apvts.getRawParameterValue (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, (double) raw->load(), nullptr);
 }
 } // namespace
 
 void TolvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+    writeValuesInForce (state, apvts);
     state.setProperty (tintId, (double) uiTint.load(), nullptr);
     state.setProperty (scaleId, (double) uiScale.load(), nullptr);
     state.setProperty (negId, uiNeg.load(), nullptr);
@@ -118,6 +167,8 @@ void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     uiScale.exchange (finiteOrZero (tree.getProperty (scaleId, 0.0)));
     uiNeg.exchange ((bool) tree.getProperty (negId, false));
 
-    keepCurrentValuesWhereUnusable (tree, apvts, getParameters());
+    const auto ids = parameterIdsInOrder (getParameters());
+    const auto values = settleRestoredValues (tree, apvts, ids);
     apvts.replaceState (tree);
+    holdExactly (apvts, ids, values);
 }
