@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "EditorSettingsFile.h"
 #include "HostileXml.h"
 #include "StateBlockHelpers.h"
+#include "TempHome.h"
 
 #include <chrono>
 #include <iostream>
@@ -53,3 +55,30 @@ TEST_P (HostileStateBlock, isRefusedAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Fixtures, HostileStateBlock, ::testing::ValuesIn (hostile::stateBlocks()), nameOf);
+
+namespace
+{
+std::string settingsNameOf (const ::testing::TestParamInfo<hostile::SettingsFixture>& info)
+{
+    return info.param.name;
+}
+
+class HostileSettingsFile : public ::testing::TestWithParam<hostile::SettingsFixture> {};
+} // namespace
+
+// Read as no stored scale at all, at once.
+TEST_P (HostileSettingsFile, readsAsNoStoredScale)
+{
+    TempHome home;
+    const auto file = home.root.getChildFile ("settings.xml");
+    ASSERT_TRUE (hostile::createSettingsFile (GetParam(), file));
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto scale = EditorSettingsFile::readWindowScale (file);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::cout << GetParam().name << ": read in " << took.count() << " ms" << std::endl;
+
+    EXPECT_EQ (scale, EditorSettingsFile::defaultWindowScale);
+}
+
+INSTANTIATE_TEST_SUITE_P (Fixtures, HostileSettingsFile, ::testing::ValuesIn (hostile::settingsFiles()), settingsNameOf);
