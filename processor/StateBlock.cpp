@@ -158,7 +158,9 @@ void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+    // The root's name is matched ignoring case (compared here, since JUCE's own hasTagName
+    // asserts on a match of another case).
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);

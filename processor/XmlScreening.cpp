@@ -53,11 +53,16 @@ bool isValidUtf8 (const unsigned char* p, size_t n)
 
 bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Names as JUCE's parser reads them: ASCII letters, digits and "_-:.".
+// Names as JUCE's parser reads them and as its XML classes take them: an ASCII letter, "_" or
+// ":", then also digits, "-" and ".".
+bool isNameStartByte (char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
 bool isNameByte (char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || c == '_' || c == '-' || c == ':' || c == '.';
+    return isNameStartByte (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
 bool isAllowedCharacter (long code)
@@ -112,6 +117,9 @@ private:
     std::string_view name()
     {
         const auto* start = p;
+
+        if (p == end || ! isNameStartByte (*p))
+            return {};
 
         while (p != end && isNameByte (*p))
             ++p;
@@ -177,26 +185,11 @@ private:
         return true;
     }
 
+    // Between elements only white space: we write no text, and JUCE's value trees cannot hold it.
     bool characterData()
     {
-        // Text outside the root element is refused; inside it, plain text and references.
-        if (depth == 0)
-            return false;
-
-        while (p != end && *p != '<')
-        {
-            if (*p == '&')
-            {
-                if (! reference())
-                    return false;
-            }
-            else
-            {
-                ++p;
-            }
-        }
-
-        return true;
+        skipSpace();
+        return p == end || *p == '<';
     }
 
     bool markup()

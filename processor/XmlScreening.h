@@ -28,9 +28,10 @@ constexpr Limits ourFiles { 1024 * 1024, 8, 64, 1000 };
 // True when `numBytes` bytes at `text` are valid UTF-8 holding one complete XML document:
 // optional white space, an optional XML declaration, exactly one root element that is
 // closed, and nothing but white space after it. Refused are: any other processing
-// instruction, a DOCTYPE (and so any entity declaration), comments and CDATA sections, a
-// reference to anything but the five predefined entities and characters, a '<' inside an
-// attribute value, mismatched end tags, an attribute repeated within one element, a zero
-// byte, and anything beyond the limits.
+// instruction, a DOCTYPE (and so any entity declaration), comments and CDATA sections, text
+// other than white space between elements, a reference to anything but the five predefined
+// entities and characters, a '<' inside an attribute value, mismatched end tags, names that
+// are not plain ASCII XML names, an attribute repeated within one element, a zero byte, and
+// anything beyond the limits.
 bool isPlainDocument (const char* text, size_t numBytes, const Limits& limits = ourFiles);
 } // namespace XmlScreening

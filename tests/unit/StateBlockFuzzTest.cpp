@@ -44,9 +44,10 @@ juce::String mutatedXml (juce::Random& rng, const juce::String& base)
             {
                 const auto start = xml.indexOf (rng.nextInt (juce::jmax (1, xml.length())), "value=\"");
 
-                if (start >= 0)
+                const auto end = start >= 0 ? xml.indexOf (start + 7, "\"") : -1;
+
+                if (end >= 0)
                 {
-                    const auto end = xml.indexOf (start + 7, "\"");
                     xml = xml.replaceSection (start + 7, end - start - 7, hostileValues[rng.nextInt ((int) std::size (hostileValues))]);
                 }
                 break;

@@ -33,7 +33,7 @@ TEST (XmlScreening, takesWhatJucesWriterWrites)
     auto* child = root.createNewChildElement ("PARAM");
     child->setAttribute ("id", "mix");
     child->setAttribute ("value", 0.5);
-    root.createNewChildElement ("Group")->createNewChildElement ("Inner")->addTextElement (juce::String::fromUTF8 ("a < b & é"));
+    root.createNewChildElement ("Group")->createNewChildElement ("Inner")->setAttribute ("_x:y-z.1", "");
 
     for (const auto& format : { juce::XmlElement::TextFormat().singleLine(), juce::XmlElement::TextFormat() })
     {
@@ -47,8 +47,7 @@ TEST (XmlScreening, takesWhatJucesWriterWrites)
         " \r\n\t<a/>\r\n",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>",
         "<?xml version='1.0'?>\n\n<a  x = 'single'\n y=\"double\" />",
-        "<a x=\"&amp;&lt;&gt;&quot;&apos;&#1;&#10;&#x10FFFF;&#xd7ff;\">&#233;&#x1F600;</a>",
-        "<a>text with > and ]] in it</a>",
+        "<a x=\"&amp;&lt;&gt;&quot;&apos;&#1;&#10;&#x10FFFF;&#xd7ff;&#233;&#x1F600;\">\r\n\t <b/> </a>",
         "<TolvaneDelay uiTint=\"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\"/>",
     };
 
@@ -73,6 +72,13 @@ TEST (XmlScreening, refusesWhatNoWriterOfOursProduces)
         "<a><b></a></b>",
         "</a>",
         "<a/><b/>",
+        "<a>text</a>",
+        "<a>&#233;</a>",
+        "<a><b/>text</a>",
+        "<1a/>",
+        "<-a/>",
+        "<a 1x=\"\"/>",
+        "<a .x=\"\"/>",
         "<a/>text",
         "text<a/>",
         "<?xml version=\"1.0\"?><?pi x?><a/>",
@@ -99,7 +105,7 @@ TEST (XmlScreening, refusesWhatNoWriterOfOursProduces)
         "<a x=1/>",
         "<a x/>",
         "< a/>",
-        "<a>&unknown;</a>",
+        "<a x=\"&unknown;\"/>",
         "<\xff/>",
         "<a x=\"\xc3\"/>",
         "<a x=\"\xc0\xaf\"/>",
