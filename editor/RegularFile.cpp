@@ -26,7 +26,7 @@ std::optional<juce::MemoryBlock> read (const juce::File& file, juce::int64 maxBy
     // The size is checked again on what arrives, in case the file grew since.
     juce::MemoryBlock bytes;
 
-    if ((juce::int64) in.readIntoMemoryBlock (bytes, (juce::ssize_t) maxBytes + 1) > maxBytes)
+    if ((juce::int64) in.readIntoMemoryBlock (bytes, maxBytes + 1) > maxBytes)
         return std::nullopt;
 
     return bytes;
