@@ -270,7 +270,7 @@ private:
             const auto attribute = name();
 
             if (attribute.empty() || ++numAttributes > limits.maxAttributesPerElement
-                || numAttributes > (int) attributeNames.size())
+                || numAttributes > (int) attributeNames.size() || ++attributes > limits.maxAttributes)
                 return false;
 
             // Repeated names make a document ill-formed, but JUCE's parser keeps them all.
@@ -319,7 +319,7 @@ private:
     const char* p;
     const char* const end;
     const Limits& limits;
-    int depth = 0, elements = 0;
+    int depth = 0, elements = 0, attributes = 0;
     std::array<std::string_view, 16> openTags {};
 };
 } // namespace

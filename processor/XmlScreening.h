@@ -15,15 +15,17 @@ struct Limits
     size_t maxBytes;
     int maxDepth;
     int maxAttributesPerElement;
+    int maxAttributes;
     int maxElements;
 };
 
-// What we write is far smaller: a state block is about 1.4 KB, 21 elements, nesting depth 2
-// and 3 attributes on its root; the settings file is one element with one attribute. These
-// bounds leave wide room for blocks of later versions and for unknown attributes and children
-// that a restore keeps, while keeping every parse within a few milliseconds and a few frames
-// of stack.
-constexpr Limits ourFiles { 1024 * 1024, 8, 64, 1000 };
+// What we write is far smaller: a state block is about 1.4 KB, 21 elements, nesting depth 2,
+// 3 attributes on its root and 43 in all; the settings file is one element with one attribute.
+// These bounds leave wide room (from 4 to 700 times) for blocks of later versions and for the
+// unknown attributes and children that a restore keeps, while keeping every accepted block's
+// restore within a few milliseconds (the cost grows with the attributes in all) and JUCE's
+// recursive parser within a few frames of stack.
+constexpr Limits ourFiles { 1024 * 1024, 8, 64, 4096, 1000 };
 
 // True when `numBytes` bytes at `text` are valid UTF-8 holding one complete XML document:
 // optional white space, an optional XML declaration, exactly one root element that is

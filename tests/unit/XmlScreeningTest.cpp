@@ -142,6 +142,18 @@ TEST (XmlScreening, limitsAreInclusive)
     EXPECT_TRUE (screens (attributes (limits.maxAttributesPerElement)));
     EXPECT_FALSE (screens (attributes (limits.maxAttributesPerElement + 1)));
 
+    const auto attributesInAll = [] (int count)
+    {
+        std::string xml = "<a>";
+
+        for (int i = 0; i < count; ++i)
+            xml += (i % 64 == 0 ? "<b" : "") + std::string (" n") + std::to_string (i % 64) + "=\"\"" + (i % 64 == 63 || i == count - 1 ? "/>" : "");
+
+        return xml + "</a>";
+    };
+    EXPECT_TRUE (screens (attributesInAll (limits.maxAttributes)));
+    EXPECT_FALSE (screens (attributesInAll (limits.maxAttributes + 1)));
+
     const auto elements = [] (int count) { return "<a>" + repeated ("<b/>", count - 1) + "</a>"; };
     EXPECT_TRUE (screens (elements (limits.maxElements)));
     EXPECT_FALSE (screens (elements (limits.maxElements + 1)));
