@@ -15,6 +15,10 @@ struct EditorSettingsFile
     // The stored scale, unclamped, or the default when there is none.
     static float loadWindowScale();
 
+    // The scale stored in `file`, or the default when it holds none: when it is not a regular
+    // file, is too large, or is not a plain XML document.
+    static float readWindowScale (const juce::File& file);
+
     // Replaces the file whole; a failed write leaves the old file as it was.
     static void saveWindowScale (float scale);
 };

@@ -42,6 +42,11 @@ ParameterBridge::ParameterBridge (TolvaneAudioProcessor& processor, PageEventEmi
 {
 }
 
+ParameterBridge::~ParameterBridge()
+{
+    endAllGestures();
+}
+
 void ParameterBridge::pageIsReady()
 {
     pageReady = true;
@@ -161,6 +166,10 @@ void ParameterBridge::applyParamsFromPage (const juce::var& payload)
 
 void ParameterBridge::setParameterFromPage (const juce::String& id, float value)
 {
+    // No value at all: nothing changes, and the range is not asked (it asserts on a NaN).
+    if (std::isnan (value))
+        return;
+
     auto* parameter = audioProcessor.apvts.getParameter (id);
 
     if (parameter == nullptr)

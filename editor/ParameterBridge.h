@@ -12,6 +12,9 @@ class ParameterBridge
 public:
     ParameterBridge (TolvaneAudioProcessor& processor, PageEventEmitter emitToPage);
 
+    // Ends the gestures the page still holds, so the host never keeps one open.
+    ~ParameterBridge();
+
     // "ready": from now on the page gets "meters" on every tick and a full "state" on the next.
     void pageIsReady();
 

@@ -1,6 +1,9 @@
 #include "PresetFile.h"
 
+#include "RegularFile.h"
+
 #include <filesystem>
+#include <optional>
 
 namespace PresetFile
 {
@@ -15,22 +18,37 @@ std::filesystem::path toPath (const juce::File& file)
 
 namespace
 {
-    // Reading a pipe or a device (a link to /dev/zero, say) could block or never end.
-    bool isRegularFile (const juce::File& file)
+    // One pass over the text as JSON's parser sees it (quoted texts skipped), which refuses
+    // nesting deeper than maxDepth (the parser recurses once per level, so a file of a million
+    // "[" would overflow the stack) and puts null in place of every number whose whole part or
+    // exponent has more digits than the parser's integer arithmetic holds (it would overflow,
+    // which is undefined behaviour). Such a number is no usable value anyway. Empty when the
+    // text nests too deep.
+    std::optional<juce::String> screened (const juce::String& text, int maxDepth)
     {
-        std::error_code error;
-        return std::filesystem::is_regular_file (toPath (file), error);
-    }
-
-    // Follows the parser's view of the text: brackets inside quoted texts do not count, and
-    // the parser stops at its first error, before which both agree on the depth.
-    bool nestsWithin (const juce::String& text, int maxDepth)
-    {
+        juce::String result;
+        result.preallocateBytes (text.getNumBytesAsUTF8());
         int depth = 0;
         juce::juce_wchar quote = 0;
+        auto copiedUpTo = text.getCharPointer();
+
+        const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+
+        // Significant digits of the run of digits at p, which is moved past it.
+        const auto digitRun = [&] (juce::String::CharPointerType& p)
+        {
+            int significant = 0;
+
+            for (; isDigit (*p); ++p)
+                if (significant > 0 || *p != '0')
+                    ++significant;
+
+            return significant;
+        };
 
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
+            const auto start = p;
             const auto c = p.getAndAdvance();
 
             if (quote != 0)
@@ -47,15 +65,47 @@ namespace
             else if (c == '{' || c == '[')
             {
                 if (++depth > maxDepth)
-                    return false;
+                    return std::nullopt;
             }
             else if (c == '}' || c == ']')
             {
                 --depth;
             }
+            else if (c == '-' || isDigit (c))
+            {
+                // The parser allows white space after a minus sign.
+                p = c == '-' ? p.findEndOfWhitespace() : start;
+
+                const auto wholeDigits = digitRun (p);
+                int exponentDigits = 0;
+
+                if (*p == '.')
+                {
+                    ++p;
+                    digitRun (p);
+                }
+
+                if (*p == 'e' || *p == 'E')
+                {
+                    ++p;
+
+                    if (*p == '+' || *p == '-')
+                        ++p;
+
+                    exponentDigits = digitRun (p);
+                }
+
+                if (wholeDigits > 18 || exponentDigits > 9)
+                {
+                    result.appendCharPointer (copiedUpTo, start);
+                    result << "null";
+                    copiedUpTo = p;
+                }
+            }
         }
 
-        return true;
+        result.appendCharPointer (copiedUpTo, text.getCharPointer().findTerminatingNull());
+        return result;
     }
 }
 
@@ -66,26 +116,17 @@ bool isPresetValues (const juce::var& value)
 
 juce::var read (const juce::File& file)
 {
-    if (! isRegularFile (file))
+    const auto bytes = RegularFile::read (file, maxBytes);
+
+    if (! bytes.has_value())
         return {};
 
-    juce::FileInputStream in (file);
+    const auto text = screened (juce::String::createStringFromData (bytes->getData(), (int) bytes->getSize()), maxNesting);
 
-    if (! in.openedOk() || in.getTotalLength() > maxBytes)
+    if (! text.has_value())
         return {};
 
-    // The size is checked again on what arrives, in case the file grew since.
-    juce::MemoryBlock bytes;
-
-    if ((juce::int64) in.readIntoMemoryBlock (bytes, maxBytes + 1) > maxBytes)
-        return {};
-
-    const auto text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-
-    if (! nestsWithin (text, maxNesting))
-        return {};
-
-    return juce::JSON::parse (text);
+    return juce::JSON::parse (*text);
 }
 
 juce::MemoryBlock toBytes (const juce::var& value)

@@ -1,6 +1,9 @@
 #include "TolvaneAudioProcessor.h"
+#include "XmlScreening.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -18,48 +21,30 @@ float finiteOrZero (const juce::var& v)
     return std::isfinite (f) ? f : 0.0f;
 }
 
-// JUCE's parser takes a text cut off inside the root's start or end tag as a whole
-// document; such a block is refused like any other broken one. Only called once
-// getXmlFromBinary has accepted the header.
-bool textEndsWithATag (const void* data, int sizeInBytes)
+// The block's XML text as the framework reads it: min(N, size - 8) bytes from offset 8, ending
+// earlier at a zero byte. Refused before anything parses it, when it is not a plain document
+// of the kind this processor writes (valid UTF-8, complete, no DOCTYPE or processing
+// instruction, within generous limits). Only the first maxBytes + 1 bytes are ever looked at.
+bool holdsPlainDocument (const void* data, int sizeInBytes)
 {
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return false;
+
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
-    return text.trimEnd().endsWithChar ('>');
+
+    if (length <= 0)
+        return false;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto available = (size_t) juce::jmin (length, sizeInBytes - 8);
+    const auto searched = juce::jmin (available, XmlScreening::ourFiles.maxBytes + 1);
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, searched));
+    const auto textLength = zero != nullptr ? (size_t) (zero - text) : searched;
+
+    return XmlScreening::isPlainDocument (text, textLength);
 }
 
-// Repeated attribute names make a document ill-formed, but JUCE's parser keeps them all,
-// and the parameters would then read one copy while later blocks write the other.
-bool hasRepeatedAttributes (const juce::XmlElement& element)
-{
-    juce::StringArray names;
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (! names.addIfNotAlreadyThere (element.getAttributeName (i)))
-            return true;
-
-    for (const auto* child : element.getChildIterator())
-        if (hasRepeatedAttributes (*child))
-            return true;
-
-    return false;
-}
-
-bool hasChildFor (const juce::ValueTree& tree, const juce::String& paramId)
-{
-    for (const auto& child : tree)
-        if (child.getProperty (idProperty).toString() == paramId)
-            return true;
-
-    return false;
-}
-
-// The value-tree state resets a parameter whose child is missing to its default, and would
-// pass a non-finite value on to the parameter. Instead, both keep the parameter's current
-// value: non-finite values are replaced, and missing children are appended (in ID order,
-// as the value-tree state itself would append them) holding the current value.
-void keepCurrentValuesWhereUnusable (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts,
-                                     const juce::Array<juce::AudioProcessorParameter*>& parameters)
+juce::StringArray parameterIdsInOrder (const juce::Array<juce::AudioProcessorParameter*>& parameters)
 {
     juce::StringArray ids;
 
@@ -68,34 +53,96 @@ void keepCurrentValuesWhereUnusable (juce::ValueTree& tree, juce::AudioProcessor
             ids.add (withId->paramID);
 
     ids.sort (false);
+    return ids;
+}
+
+// Puts into each parameter's children the value the parameter is to take, as a number, so that
+// the tree never keeps a restored text ("5e+", "-1e38", "nan") that is not the value in force:
+// a usable value is brought into the range and onto its steps; a child without a value takes
+// the default. The value-tree state would reset a parameter whose child is missing to its
+// default and pass a non-finite value on to the parameter; instead both keep the parameter's
+// current value: missing children are appended (in ID order, as the value-tree state itself
+// would append them) holding it. Returns the value each parameter is to take, in the order of
+// `ids`: that of its last child, as the value-tree state attaches each parameter to the last.
+std::vector<float> settleRestoredValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts,
+                                         const juce::StringArray& ids)
+{
+    std::vector<float> targets;
 
     for (const auto& id : ids)
     {
+        auto* parameter = apvts.getParameter (id);
+        const auto& range = parameter->getNormalisableRange();
         const auto current = apvts.getRawParameterValue (id)->load();
+        auto target = current;
+        bool found = false;
 
         for (auto child : tree)
         {
-            if (child.getProperty (idProperty).toString() != id || ! child.hasProperty (valueProperty))
+            if (child.getProperty (idProperty).toString() != id)
                 continue;
 
-            if (! std::isfinite ((float) (double) child.getProperty (valueProperty)))
-                child.setProperty (valueProperty, (double) current, nullptr);
+            found = true;
+            auto value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+            if (child.hasProperty (valueProperty))
+            {
+                const auto restored = (float) (double) child.getProperty (valueProperty);
+                value = std::isfinite (restored) ? range.snapToLegalValue (juce::jlimit (range.start, range.end, restored))
+                                                 : current;
+            }
+
+            child.setProperty (valueProperty, (double) value, nullptr);
+            target = value;
         }
 
-        if (! hasChildFor (tree, id))
+        if (! found)
         {
             juce::ValueTree child ("PARAM");
             child.setProperty (idProperty, id, nullptr);
             child.setProperty (valueProperty, (double) current, nullptr);
             tree.appendChild (child, nullptr);
         }
+
+        targets.push_back (target);
     }
+
+    return targets;
+}
+
+// The value-tree state sets a parameter through its normalised value, and on the skewed ranges
+// the way there and back can land a float step or two away from the value restored, so a
+// restored block would not save as itself. The value in force is made exactly the restored one,
+// and the live tree holds it too.
+void holdExactly (juce::AudioProcessorValueTreeState& apvts, const juce::StringArray& ids, const std::vector<float>& values)
+{
+    for (int i = 0; i < ids.size(); ++i)
+    {
+        const auto value = values[(size_t) i];
+        auto& raw = *apvts.getRawParameterValue (ids[i]);
+
+        if (! juce::exactlyEqual (raw.load(), value))
+            raw.store (value);
+
+        for (auto child : apvts.state)
+            if (child.getProperty (idProperty).toString() == ids[i])
+                child.setProperty (valueProperty, (double) value, nullptr);
+    }
+}
+
+// Each parameter's child is written with the value in force, whatever text the tree kept.
+void writeValuesInForce (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : state)
+        if (auto* raw = apvts.getRawParameterValue (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, (double) raw->load(), nullptr);
 }
 } // namespace
 
 void TolvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+    writeValuesInForce (state, apvts);
     state.setProperty (tintId, (double) uiTint.load(), nullptr);
     state.setProperty (scaleId, (double) uiScale.load(), nullptr);
     state.setProperty (negId, uiNeg.load(), nullptr);
@@ -106,10 +153,14 @@ void TolvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsPlainDocument (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! textEndsWithATag (data, sizeInBytes) || hasRepeatedAttributes (*xml)
-        || ! xml->hasTagName (apvts.state.getType()))
+    // The root's name is matched ignoring case (compared here, since JUCE's own hasTagName
+    // asserts on a match of another case).
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -118,6 +169,8 @@ void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     uiScale.exchange (finiteOrZero (tree.getProperty (scaleId, 0.0)));
     uiNeg.exchange ((bool) tree.getProperty (negId, false));
 
-    keepCurrentValuesWhereUnusable (tree, apvts, getParameters());
+    const auto ids = parameterIdsInOrder (getParameters());
+    const auto values = settleRestoredValues (tree, apvts, ids);
     apvts.replaceState (tree);
+    holdExactly (apvts, ids, values);
 }

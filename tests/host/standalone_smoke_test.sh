@@ -6,6 +6,10 @@
 # The quit request is SIGINT: a JUCE program catches it and quits through its normal
 # shutdown (windows, editor and processor deleted, settings saved). SIGTERM it does not
 # catch, so that would only test the kernel ending the process.
+#
+# With a second argument, the program's settings file holds a hostile state block first
+# (named as in tests/fixtures/HostileXml.h), which the program restores at start: it must
+# start all the same.
 set -uo pipefail
 
 program="$(realpath -e "$1")" || { echo "no such program: $1"; exit 1; }
@@ -18,6 +22,33 @@ export HOME="$tmp" XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data" XDG_C
 export XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+
+if [ -n "${2:-}" ]; then
+    mkdir -p "$HOME/.config"
+    /usr/bin/python3 - "$2" "$HOME/.config/Tolvane Delay.settings" <<'EOF' || { echo "no such fixture: $2"; exit 1; }
+import struct, sys
+
+texts = {
+    "ProcessingInstructionThenText": "<TolvaneDelay><?pi x?>text</TolvaneDelay>",
+    "Nested100000Closed": "<TolvaneDelay>" + "<a>" * 100000 + "</a>" * 100000 + "</TolvaneDelay>",
+}
+text = texts[sys.argv[1]].encode()
+block = b"VC2!" + struct.pack("<i", len(text)) + text + b"\0"
+
+# JUCE's own base64 (MemoryBlock::toBase64Encoding): the size, a dot, then the bytes as a
+# little-endian bit stream in 6-bit groups over its own alphabet.
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+chars = []
+for start in range(0, len(block), 3):
+    value = int.from_bytes(block[start:start + 3], "little")
+    chars += [table[(value >> shift) & 63] for shift in range(0, 24, 6)]
+encoded = "%d.%s" % (len(block), "".join(chars[:(len(block) * 8 + 5) // 6]))
+
+with open(sys.argv[2], "w") as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n  <VALUE name="filterState" val="%s"/>\n</PROPERTIES>\n' % encoded)
+EOF
+    echo "settings file holds the state block $2"
+fi
 
 cd "$tmp"
 ulimit -c unlimited 2>/dev/null || true

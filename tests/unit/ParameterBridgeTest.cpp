@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <sstream>
 
 namespace
 {
@@ -38,6 +39,22 @@ protected:
         bridge.sendMetersAndState();
         return page.names();
     }
+};
+
+// Collects what JUCE prints to the standard error stream while it lives: in a Debug build, a
+// failed assertion prints "JUCE Assertion failure in <file>:<line>" there. (A Release build
+// compiles assertions out, so this sees none.)
+class AssertionWatch
+{
+public:
+    AssertionWatch() : previous (std::cerr.rdbuf (captured.rdbuf())) {}
+    ~AssertionWatch() { std::cerr.rdbuf (previous); }
+
+    juce::String failures() const { return captured.str(); }
+
+private:
+    std::ostringstream captured;
+    std::streambuf* previous;
 };
 
 const juce::StringArray metersOnly { "meters" };
@@ -225,6 +242,8 @@ TEST_F (Bridge, paramsMapPageKeysToParameters)
         { R"({"div": 5})",             "div",      2.0f },
     };
 
+    AssertionWatch assertions;
+
     for (const auto& c : cases)
     {
         TolvaneAudioProcessor p;
@@ -370,6 +389,30 @@ TEST_F (Bridge, endAllGesturesEndsEachHeldGestureOnce)
     EXPECT_EQ (host.calls.size(), 3);
 }
 
+// However the bridge goes (its editor closed while the page held a knob), the host never keeps
+// a gesture open.
+TEST_F (Bridge, gesturesThePageStillHoldsEndWhenTheBridgeGoes)
+{
+    AssertionWatch assertions;
+
+    {
+        TolvaneAudioProcessor p;
+        RecordingHost watcher (p);
+
+        {
+            RecordingPage sink;
+            ParameterBridge b (p, sink.emitter());
+            b.applyTouchFromPage (juce::JSON::parse (R"({"key": "fb", "on": true})"));
+            b.applyTouchFromPage (juce::JSON::parse (R"({"key": "mode", "on": true})"));
+            watcher.calls.clear();
+        }
+
+        EXPECT_EQ (watcher.kinds(), juce::StringArray ({ "end fb", "end pingpong" }));
+    }
+
+    EXPECT_EQ (assertions.failures(), "");
+}
+
 TEST_F (Bridge, changesMadeElsewhereSendAStateCarryingEveryValue)
 {
     settle();
@@ -437,6 +480,8 @@ TEST_F (Bridge, valuesOfTheWrongKindNeverCrashOrSetNaN)
         { "abc",                         20.0f },
     };
 
+    AssertionWatch assertions;
+
     for (const auto& c : cases)
     {
         TolvaneAudioProcessor p;
@@ -458,6 +503,9 @@ TEST_F (Bridge, valuesOfTheWrongKindNeverCrashOrSetNaN)
 
         EXPECT_FLOAT_EQ (rawValue (p, "time"), c.time.value_or (250.0f)) << c.value.toString();
     }
+
+    // A value that is no number never reaches a parameter's range, which asserts on it.
+    EXPECT_EQ (assertions.failures(), "");
 }
 
 TEST_F (Bridge, uiKeepsTintAndNegativeWithoutSendingState)

@@ -101,6 +101,13 @@ TEST (PresetFile, readTakesJsonAndRefusesEverythingElse)
         { "deepest allowed",     text (nested (PresetFile::maxNesting)),   nullptr },
         { "one level too deep",  text (nested (PresetFile::maxNesting + 1)), "null" },
         { "stack-breaking depth", text (juce::String::repeatedString ("[", 500000)), "null" },
+        // Numbers the parser's integer arithmetic cannot hold read as null, like any unusable value.
+        { "whole part too long", text (R"({"hp": 123456789012345678901234567890, "mix": 0.5})"), R"({"hp":null,"mix":0.5})" },
+        { "negative, spaced",    text (R"({"hp": -  123456789012345678901234567890})"),          R"({"hp":null})" },
+        { "with a fraction",     text (R"([99999999999999999999.5, 1e999999999999, -2E+00000000000000012])"), "[null,null,-2.0e12]" },
+        { "in an array",         text ("[1234567890123456789, 123456789012345678]"),           "[null,123456789012345678]" },
+        { "digits in texts kept", text (R"({"123456789012345678901": "123456789012345678901"})"),
+                                  R"({"123456789012345678901":"123456789012345678901"})" },
         { "brackets in texts",   text (R"({"a": ")" + juce::String::repeatedString ("[{", 200) + R"(\"[", "b": '{{{{'})"),
                                  nullptr },
     };

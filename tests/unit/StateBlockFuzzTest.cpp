@@ -26,18 +26,6 @@ void expectSane (TolvaneAudioProcessor& p, const juce::String& what)
     ASSERT_TRUE (std::isfinite (p.uiScale.load())) << what;
 }
 
-// A value the framework already holds within its own tolerance is not set again, so a
-// restored copy can differ from the original in the last bits of a float.
-void expectNearlyEqual (const Snapshot& a, const Snapshot& b, const juce::String& what)
-{
-    for (const auto& [id, value] : a.raw)
-        EXPECT_NEAR (value, b.raw.at (id), 1.0e-6f * std::max (1.0f, std::abs (value))) << id << " " << value << " vs " << b.raw.at (id) << " after " << what;
-
-    EXPECT_EQ (a.tint, b.tint) << what;
-    EXPECT_EQ (a.scale, b.scale) << what;
-    EXPECT_EQ (a.neg, b.neg) << what;
-}
-
 const char* const hostileValues[] = { "nan", "-nan", "inf", "-inf", "1e40", "-1e40", "1e308", "",
                                       "abc", "0x10", "  7 ", "99999999999999999999", "-0", "1.#INF",
                                       "\xc3\xa9", "&lt;", "2.5e-50" };
@@ -56,9 +44,10 @@ juce::String mutatedXml (juce::Random& rng, const juce::String& base)
             {
                 const auto start = xml.indexOf (rng.nextInt (juce::jmax (1, xml.length())), "value=\"");
 
-                if (start >= 0)
+                const auto end = start >= 0 ? xml.indexOf (start + 7, "\"") : -1;
+
+                if (end >= 0)
                 {
-                    const auto end = xml.indexOf (start + 7, "\"");
                     xml = xml.replaceSection (start + 7, end - start - 7, hostileValues[rng.nextInt ((int) std::size (hostileValues))]);
                 }
                 break;
@@ -133,12 +122,15 @@ TEST (StateBlockFuzz, randomAndMutatedBlocksNeverBreakTheProcessor)
         if (HasFatalFailure())
             return;
 
-        // A written block must always restore into a fresh instance unchanged.
+        // A written block must always restore into a fresh instance unchanged, and save as
+        // itself, byte for byte.
         if (i % 100 == 0)
         {
+            const auto written = write (p);
             TolvaneAudioProcessor copy;
-            restore (copy, write (p));
-            expectNearlyEqual (snapshot (copy), snapshot (p), "block " + juce::String (i));
+            restore (copy, written);
+            ASSERT_EQ (snapshot (copy), snapshot (p)) << "block " << i;
+            ASSERT_EQ (xmlText (write (copy)), xmlText (written)) << "block " << i;
         }
     }
 }

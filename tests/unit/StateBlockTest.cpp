@@ -263,3 +263,72 @@ TEST (StateBlock, textEndsAtTheFirstZeroByte)
     restore (p, block);
     EXPECT_EQ (p.uiTint.load(), 0.5f);
 }
+
+TEST (StateBlock, aSaveWritesTheValuesInForceNotTheTextRestored)
+{
+    struct Case { const char* id; const char* text; const char* written; };
+    const Case cases[] = {
+        { "time",    "5e+",                 "20.0" },              // read as 5, clamped to the minimum
+        { "fb",      "-1e38",               "0.0" },
+        { "lp",      "99999",               "18000.0" },
+        { "satType", "1.6",                 "2.0" },
+        { "sync",    "0.2",                 "0.0" },
+        { "mix",     " 0.25",               "0.25" },
+        { "hp",      "120.0000457763672",   "120.0000457763672" }, // kept exactly, not moved a float step
+    };
+
+    for (const auto& c : cases)
+    {
+        TolvaneAudioProcessor p;
+        restore (p, make (withRoot ("", juce::String ("<PARAM id=\"") + c.id + "\" value=\"" + c.text + "\"/>")));
+
+        const auto written = juce::String ("<PARAM id=\"") + c.id + "\" value=\"" + c.written + "\"/>";
+        EXPECT_TRUE (xmlText (write (p)).contains (written)) << c.id << " " << c.text << ": " << xmlText (write (p));
+        EXPECT_EQ (readRawParameter (p.apvts, c.id), juce::String (c.written).getFloatValue()) << c.id;
+    }
+}
+
+// Whatever the values, a saved block restores into a fresh instance that saves it again byte
+// for byte, and holds the same values bit for bit.
+TEST (StateBlock, aSavedBlockIsAFixedPointOfRestoreAndSave)
+{
+    juce::Random rng (7);
+    juce::StringArray ids;
+    TolvaneAudioProcessor reference;
+
+    for (auto* param : reference.getParameters())
+        ids.add (dynamic_cast<juce::RangedAudioParameter*> (param)->paramID);
+
+    for (int i = 0; i < 500; ++i)
+    {
+        TolvaneAudioProcessor p;
+        juce::String nearDefaults;
+
+        for (const auto& id : ids)
+        {
+            auto* param = p.apvts.getParameter (id);
+
+            if (rng.nextBool())
+            {
+                param->setValueNotifyingHost (rng.nextFloat());
+                continue;
+            }
+
+            // Near the default, where the framework skips changes within its own tolerance.
+            auto value = param->convertFrom0to1 (param->getDefaultValue());
+
+            for (int steps = rng.nextInt ({ -4, 5 }); steps != 0; steps += steps > 0 ? -1 : 1)
+                value = std::nextafter (value, steps > 0 ? 1.0e9f : -1.0e9f);
+
+            nearDefaults << "<PARAM id=\"" << id << "\" value=\"" << juce::String ((double) value, 20) << "\"/>";
+        }
+
+        restore (p, make (withRoot ("", nearDefaults)));
+
+        const auto block = write (p);
+        TolvaneAudioProcessor copy;
+        restore (copy, block);
+        ASSERT_EQ (xmlText (write (copy)), xmlText (block)) << "case " << i;
+        ASSERT_EQ (snapshot (copy), snapshot (p)) << "case " << i;
+    }
+}
