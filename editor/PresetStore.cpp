@@ -63,8 +63,9 @@ juce::String PresetStore::makeBaseName (const juce::String& name)
     // Control characters: Windows refuses them in file names, and nobody could see them.
     const auto legal = withoutControlCharacters (juce::File::createLegalFileName (name));
 
-    // Trimmed again after the cut, which can uncover a space.
-    return fitToFileName (legal.trim()).trim();
+    // Leading points would hide the file from file managers ("." and ".." are no names at
+    // all); trimmed again after the cut, which can uncover a space.
+    return fitToFileName (legal.trim().trimCharactersAtStart (". ")).trim();
 }
 
 juce::String PresetStore::fitToFileName (const juce::String& name)

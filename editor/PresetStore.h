@@ -34,7 +34,8 @@ public:
     std::optional<juce::var> importPreset (const juce::File& chosen);
 
     // The name rule of save: the payload's "name" as text, made a legal file name without
-    // control characters, trimmed, and cut to fit a file name. Empty means there is no name.
+    // control characters, trimmed, without leading points, and cut to fit a file name. Empty
+    // means there is no name.
     static juce::String getBaseName (const juce::var& payload);
     static juce::String makeBaseName (const juce::String& name);
 

@@ -164,7 +164,9 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
         { "dots. ~ .",                        "dots. ~ ." },
         { u8 ("\xc3\xa9t\xc3\xa9 Stra\xc3\x9f" "e"), u8 ("\xc3\xa9t\xc3\xa9 Stra\xc3\x9f" "e") },
         { u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e #2 \xf0\x9f\x8e\xb8"), u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e 2 \xf0\x9f\x8e\xb8") },
+        { " .hidden #3",                      "hidden 3" },
         { "#@,;^",                            {} },
+        { "..",                               {} },
     };
 
     // Imported through the dialog: the file keeps its name, cut only where ".tolvane" would
@@ -217,8 +219,9 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
         }
 
         // Loaded from their rows: each row is the file listed under its name.
+        // Once the page shows the host's change: a "state" arriving after the pick would win.
         setMix (editor, 0.99);
-        ASSERT_TRUE (waitForMix (editor, 0.99));
+        ASSERT_TRUE (editor.waitForAnswer ("document.getElementById ('k-mix').getAttribute ('aria-valuetext')", "99% wet", 10000));
 
         for (int i = 0; i < (int) std::size (placed); ++i)
         {

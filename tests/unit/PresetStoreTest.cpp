@@ -121,14 +121,18 @@ TEST (PresetStoreNameRule, table)
         { "q\"u:o*t<e>s|?x",                "quotesx" },
         { "it's",                           "it's" },
         { "a\\b",                           "ab" },
-        { "../x",                           "..x" },
+        { "../x",                           "x" },
         { "/abs",                           "abs" },
         { "~x",                             "~x" },
         { "~/x",                            "~x" },
-        { ".",                              "." },
-        { "..",                             ".." },
-        { "...",                            "..." },
-        { ". x .",                          ". x ." },
+        { "~/..",                           "~.." },
+        { ".",                              "" },
+        { "..",                             "" },
+        { "...",                            "" },
+        { " . . ",                          "" },
+        { ".hidden",                        "hidden" },
+        { ". x .",                          "x ." },
+        { "dots...",                        "dots..." },
         { "a\tb\nc\r\x01" "d\x7f",            "abcd" },
         { "\t x \n",                        "x" },
         { u8 ("D\xc3\xa4mpfer \xe2\x98\x82"), u8 ("D\xc3\xa4mpfer \xe2\x98\x82") },
@@ -191,6 +195,8 @@ TEST_F (PresetStoreTest, saveWithoutANameOrWithoutAnObjectWritesNothingAndWantsN
 {
     const std::pair<juce::var, const char*> refused[] {
         { payload (" ? ", presetData),           "name only of removed characters" },
+        { payload ("..", presetData),            "name only of points" },
+        { payload ("../..", presetData),         "a way up" },
         { payload ("", presetData),              "empty name" },
         { payload ("x"),                         "no data" },
         { payload ("x", parse ("[1, 2]")),       "array" },
@@ -217,9 +223,9 @@ TEST_F (PresetStoreTest, hostileNamesStayInsideTheFolder)
     const auto before = everythingElse();
 
     const std::pair<juce::String, juce::String> names[] {
-        { "../x", "..x" }, { "~x", "~x" }, { "~", "~" }, { "~root", "~root" }, { "/abs", "abs" },
-        { "a\\b", "ab" }, { ".", "." }, { "..", ".." }, { "...", "..." },
-        { "../../../x", "......x" },
+        { "../x", "x" }, { "~x", "~x" }, { "~", "~" }, { "~root", "~root" }, { "/abs", "abs" },
+        { "a\\b", "ab" }, { "~/..", "~.." }, { "x/..", "x.." }, { ".x.", "x." },
+        { "../../../y", "y" },
         { juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac"), juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac") },
         { juce::String::repeatedString ("L", 200), juce::String::repeatedString ("L", 128) },
     };
