@@ -16,6 +16,7 @@ namespace
         return a == b || std::filesystem::equivalent (PresetFile::toPath (a), PresetFile::toPath (b), error);
     }
 
+    // Control characters: Windows refuses them in file names, and nobody could see them.
     juce::String withoutControlCharacters (const juce::String& text)
     {
         juce::String kept;
@@ -60,7 +61,6 @@ juce::String PresetStore::getBaseName (const juce::var& payload)
 
 juce::String PresetStore::makeBaseName (const juce::String& name)
 {
-    // Control characters: Windows refuses them in file names, and nobody could see them.
     const auto legal = withoutControlCharacters (juce::File::createLegalFileName (name));
 
     // Leading points would hide the file from file managers ("." and ".." are no names at

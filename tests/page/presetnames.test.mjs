@@ -47,7 +47,9 @@ const SAVES = [
   ['it\'s "quoted"', 'it\'s quoted', 'it\'s quoted'],
   ['~/../.. ', '~....', '~....'],
   ['Café Straße 日本語 🎸', 'Café Straße 日本語 🎸', 'Café Straße 日本語 🎸'],
-  ['🎸'.repeat(25), '🎸'.repeat(20), '🎸'.repeat(20)]
+  ['🎸'.repeat(25), '🎸'.repeat(20), '🎸'.repeat(20)],
+  // 40 UTF-16 units would end in half an emoji.
+  ['a' + '🎸'.repeat(20), 'a' + '🎸'.repeat(19), 'a' + '🎸'.repeat(19)]
 ];
 
 test('a save is shown, selected and noted under the name its file got, once the editor says so', async () => {
