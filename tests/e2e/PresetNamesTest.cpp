@@ -165,6 +165,7 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
         { u8 ("\xc3\xa9t\xc3\xa9 Stra\xc3\x9f" "e"), u8 ("\xc3\xa9t\xc3\xa9 Stra\xc3\x9f" "e") },
         { u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e #2 \xf0\x9f\x8e\xb8"), u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e 2 \xf0\x9f\x8e\xb8") },
         { " .hidden #3",                      "hidden 3" },
+        { "a" + juce::String::repeatedString (u8 ("\xf0\x9f\x8e\xb8"), 20), "a" + juce::String::repeatedString (u8 ("\xf0\x9f\x8e\xb8"), 19) },
         { "#@,;^",                            {} },
         { "..",                               {} },
     };
