@@ -139,7 +139,13 @@ juce::MemoryBlock toBytes (const juce::var& value)
 bool write (const juce::File& target, const juce::var& value)
 {
     const auto bytes = toBytes (value);
-    const juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+
+    // Named apart from the target: JUCE's own temporary name adds 14 bytes to the target's, so a
+    // name near the file system's limit could never be written, and it ends in the extension,
+    // so a leftover would be listed as a preset.
+    const auto folder = target.getParentDirectory();
+    const juce::TemporaryFile temp (target, folder.getNonexistentChildFile (".tolvane-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
+                                                                              ".tmp", false));
 
     {
         juce::FileOutputStream out (temp.getFile());

@@ -2,6 +2,7 @@
 #include "PresetFile.h"
 #include "Trash.h"
 
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -13,6 +14,18 @@ namespace
     {
         std::error_code error;
         return a == b || std::filesystem::equivalent (PresetFile::toPath (a), PresetFile::toPath (b), error);
+    }
+
+    // Control characters: Windows refuses them in file names, and nobody could see them.
+    juce::String withoutControlCharacters (const juce::String& text)
+    {
+        juce::String kept;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (const auto c = p.getAndAdvance(); c >= 0x20 && c != 0x7f)
+                kept += c;
+
+        return kept;
     }
 
     juce::var makeItem (const juce::String& name, const juce::var& data)
@@ -43,7 +56,33 @@ PresetStore::PresetStore (juce::File folderToUse)
 
 juce::String PresetStore::getBaseName (const juce::var& payload)
 {
-    return juce::File::createLegalFileName (payload["name"].toString()).trim();
+    return makeBaseName (payload["name"].toString());
+}
+
+juce::String PresetStore::makeBaseName (const juce::String& name)
+{
+    const auto legal = withoutControlCharacters (juce::File::createLegalFileName (name));
+
+    // Leading points would hide the file from file managers ("." and ".." are no names at
+    // all); trimmed again after the cut, which can uncover a space.
+    return fitToFileName (legal.trim().trimCharactersAtStart (". ")).trim();
+}
+
+juce::String PresetStore::fitToFileName (const juce::String& name)
+{
+    const auto room = (size_t) maxFileNameBytes - std::strlen (fileExtension);
+    size_t bytes = 0;
+    int characters = 0;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++characters)
+    {
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
+
+        if (bytes > room)
+            return name.substring (0, characters);
+    }
+
+    return name;
 }
 
 bool PresetStore::prepareFolder() const
@@ -71,50 +110,66 @@ std::optional<juce::File> PresetStore::getPresetFile (const juce::String& name) 
     return file;
 }
 
-bool PresetStore::savePreset (const juce::var& payload)
+std::optional<juce::String> PresetStore::savePreset (const juce::var& payload)
 {
     const auto baseName = getBaseName (payload);
     const auto data = payload["data"];
 
     if (baseName.isEmpty() || ! PresetFile::isPresetValues (data))
-        return false;
+        return {};
 
-    if (const auto file = getPresetFile (baseName))
-        PresetFile::write (*file, data);
+    if (const auto file = getPresetFile (baseName); file && PresetFile::write (*file, data))
+        return baseName;
 
-    return true;
+    return {};
 }
 
-void PresetStore::deletePreset (const juce::var& payload)
+bool PresetStore::deletePreset (const juce::var& payload)
 {
-    const auto baseName = getBaseName (payload);
+    // The page names a preset as the list named it, so the name is looked for among the listed
+    // files as it is: the name rule could lead to another preset's file, or to none.
+    const auto name = payload["name"].toString();
 
-    if (baseName.isEmpty())
-        return;
+    if (name.isEmpty())
+        return false;
 
-    // Only a file goes: a folder that happens to carry the extension is not a preset.
-    if (const auto file = getPresetFile (baseName); file && file->existsAsFile())
-        Trash::moveToTrash (*file);
+    for (const auto& file : findPresetFiles())
+        if (file.getFileNameWithoutExtension() == name)
+            return Trash::moveToTrash (file);
+
+    return false;
+}
+
+juce::Array<juce::File> PresetStore::findPresetFiles() const
+{
+    juce::Array<juce::File> files;
+
+    if (! prepareFolder())
+        return files;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension))
+    {
+        // JUCE's Linux listing matches the pattern without regard to case, but there the
+        // disk tells "x.TOLVANE" from "x.tolvane", and save and import only write the latter.
+        if (juce::File::areFileNamesCaseSensitive() && file.getFileExtension() != fileExtension)
+            continue;
+
+        files.add (file);
+    }
+
+    return files;
 }
 
 juce::var PresetStore::presetList() const
 {
     juce::Array<juce::var> items;
 
-    if (prepareFolder())
+    for (const auto& file : findPresetFiles())
     {
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + fileExtension))
-        {
-            // JUCE's Linux listing matches the pattern without regard to case, but there the
-            // disk tells "x.TOLVANE" from "x.tolvane", and delete and save only reach the latter.
-            if (juce::File::areFileNamesCaseSensitive() && file.getFileExtension() != fileExtension)
-                continue;
+        const auto data = PresetFile::read (file);
 
-            const auto data = PresetFile::read (file);
-
-            if (PresetFile::isPresetValues (data))
-                items.add (makeItem (file.getFileNameWithoutExtension(), data));
-        }
+        if (PresetFile::isPresetValues (data))
+            items.add (makeItem (file.getFileNameWithoutExtension(), data));
     }
 
     juce::DynamicObject::Ptr payload (new juce::DynamicObject());
@@ -141,10 +196,16 @@ std::optional<juce::var> PresetStore::importPreset (const juce::File& chosen)
     if (! PresetFile::isPresetValues (data))
         return {};
 
-    const auto name = chosen.getFileNameWithoutExtension();
+    // The file keeps its own name, shortened only where the extension would not fit after it.
+    const auto name = fitToFileName (chosen.getFileNameWithoutExtension());
+    const auto target = name.isEmpty() ? std::nullopt : getPresetFile (name);
 
-    if (const auto target = getPresetFile (name); target && ! isSameFile (*target, chosen))
-        PresetFile::write (*target, data);
+    if (! target.has_value())
+        return {};
+
+    // A preset is reported only once its file is in the folder.
+    if (! isSameFile (*target, chosen) && ! PresetFile::write (*target, data))
+        return {};
 
     return makeItem (name, data);
 }

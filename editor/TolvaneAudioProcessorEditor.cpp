@@ -105,8 +105,12 @@ void TolvaneAudioProcessorEditor::emitToPage (const juce::Identifier& name, cons
 
 void TolvaneAudioProcessorEditor::savePreset (const juce::var& payload)
 {
-    if (presetStore.savePreset (payload))
-        sendPresetList();
+    // Every save is answered, with the name the file got (the empty text when none was
+    // written): the page shows and selects that name, not the one it sent.
+    const auto saved = presetStore.savePreset (payload);
+    auto list = presetStore.presetList();
+    list.getDynamicObject()->setProperty ("saved", saved.value_or (juce::String()));
+    emitToPage ("presetList", list);
 }
 
 void TolvaneAudioProcessorEditor::sendPresetList()

@@ -74,6 +74,23 @@ namespace
         return true;
     }
 
+    // A file's name in the trash carries the record's extension in info/, and a file name
+    // holds at most 255 bytes: a long name is shortened there (its record keeps the full path).
+    constexpr size_t maxNameBytes = 255;
+    constexpr const char* recordExtension = ".trashinfo";
+
+    juce::String shortenToBytes (const juce::String& text, size_t maxBytes)
+    {
+        size_t bytes = 0;
+        int characters = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++characters)
+            if ((bytes += juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance())) > maxBytes)
+                return text.substring (0, characters);
+
+        return text;
+    }
+
     enum class Claim { taken, nameInUse, failed };
 
     // The record is created first and exclusively, as the freedesktop.org trash standard asks,
@@ -139,9 +156,11 @@ bool moveToTrash (const juce::File& file)
 
     for (int attempt = 1; attempt <= 1000; ++attempt)
     {
-        const auto name = attempt == 1 ? file.getFileName()
-                                       : stem + " (" + juce::String (attempt) + ")" + extension;
-        const auto recordFile = childOf (infoFolder, name + ".trashinfo");
+        const auto tail = (attempt == 1 ? juce::String() : " (" + juce::String (attempt) + ")") + extension;
+        const auto fits = (stem + tail + recordExtension).getNumBytesAsUTF8() <= maxNameBytes;
+        const auto name = attempt == 1 && fits ? file.getFileName()
+                                               : shortenToBytes (stem, maxNameBytes - (tail + recordExtension).getNumBytesAsUTF8()) + tail;
+        const auto recordFile = childOf (infoFolder, name + recordExtension);
         const auto claim = claimName (recordFile, record);
 
         if (claim == Claim::nameInUse)

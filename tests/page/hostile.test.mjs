@@ -28,7 +28,8 @@ const NAMES = ['<img src=x onerror="window.__xss=1">', '<b>bold</b>', '__proto__
 const SET = Object.fromEntries(NAMES.map((n, i) => [n, { mix: (i + 1) / 20 }]));
 const mixOf = name => Math.round(100 * SET[name].mix) + '% wet';
 
-async function checkNames(page) {
+// answer: in plug-in mode, plays the editor's answer to a delete.
+async function checkNames(page, answer = async () => {}) {
   // Text in the select and the rows; the value round-trips whatever the name holds.
   const user = (await options(page)).filter(o => o[1].startsWith('u:'));
   assert.deepEqual(user.map(o => o[0]).sort(), [...NAMES].sort());
@@ -51,6 +52,7 @@ async function checkNames(page) {
   const protoDel = page.locator('#pwList .del[aria-label="Delete __proto__"]');
   await protoDel.click();
   await protoDel.click();
+  await answer();
   assert.equal((await options(page)).filter(o => o[1].startsWith('u:')).length, NAMES.length - 1);
   assert.equal(await page.evaluate(() => document.querySelectorAll('#preset *, #pwList *').length
     - document.querySelectorAll('#preset optgroup, #preset option, #pwList div, #pwList button').length), 0, 'no element from a name');
@@ -70,9 +72,11 @@ test('hostile names from the editor are text; delete sends the name as it is', a
   const page = await openPage(browser, { ...STILL, plugin: true });
   await emit(page, 'state', DEFAULT_STATE);
   // Built in the page, so "__proto__" is an own member as the bridge's JSON parsing makes it.
-  await page.evaluate(set => window.__emit('presetList',
-    { items: Object.entries(JSON.parse(set)).map(([name, data]) => ({ name, data })) }), JSON.stringify(SET));
-  await checkNames(page);
+  const list = without => page.evaluate(([set, gone]) => window.__emit('presetList',
+    { items: Object.entries(JSON.parse(set)).filter(([name]) => name !== gone).map(([name, data]) => ({ name, data })) }),
+  [JSON.stringify(SET), without]);
+  await list(null);
+  await checkNames(page, () => list('__proto__'));
   assert.deepEqual(await named(page, 'presetDelete'), [{ name: '__proto__' }]);
   await close(page);
 });
@@ -258,6 +262,7 @@ test('local storage that throws on access or is full: the page starts, ends in "
       await page.click('#psOpen');
       await page.fill('#pwName', 'Kept');
       await page.press('#pwName', 'Enter');
+      if (plugin) await emit(page, 'presetList', { items: [{ name: 'Kept', data: { mix: 0.4 } }], saved: 'Kept' });
       assert.equal(await page.textContent('#pwNote'), 'Saved Kept', what);
       assert.equal(await page.inputValue('#preset'), 'u:Kept');
       await page.keyboard.press('Escape');

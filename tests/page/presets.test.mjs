@@ -165,6 +165,7 @@ test('the Save name rule, in both modes', async () => {
   ];
   for (const plugin of [false, true]) {
     const page = plugin ? await pluginPage() : await openPage(browser, STILL);
+    const files = [];
     await page.click('#psOpen');
     for (const [typed, name] of CASES) {
       if (plugin) await clearLog(page);
@@ -177,14 +178,18 @@ test('the Save name rule, in both modes', async () => {
         if (plugin) assert.deepEqual(await named(page, 'presetSave'), []);
         continue;
       }
-      assert.equal(await noteText(page), 'Saved ' + name);
-      assert.equal(await selected(page), 'u:' + name);
       if (plugin) {
         const [saved, ...more] = await named(page, 'presetSave');
         assert.equal(more.length, 0);
         assert.equal(saved.name, name);
         assert.deepEqual(Object.keys(saved.data), KEYS);
-      } else {
+        // The editor answers; here its file keeps the name sent.
+        files.push({ name, data: saved.data });
+        await emit(page, 'presetList', { items: files, saved: name });
+      }
+      assert.equal(await noteText(page), 'Saved ' + name);
+      assert.equal(await selected(page), 'u:' + name);
+      if (!plugin) {
         assert.ok(Object.hasOwn(await storedSet(page), name), JSON.stringify(name));
       }
     }
@@ -260,6 +265,8 @@ test('delete: the first click arms for 2500 ms, a second within them deletes', a
     assert.ok((await rows(page)).includes('A [del]'));
     await page.clock.runFor(2000);
     await button.click();
+    // The editor answers with its list, which no longer holds the preset.
+    if (plugin) await emit(page, 'presetList', { items: [{ name: 'B', data: { mix: 0.2 } }] });
     assert.deepEqual(await rows(page), ['# Factory', 'Veskar (on)', ...FACTORY_NAMES.slice(1), '# My presets', 'B [del]']);
     assert.equal(await noteText(page), 'Deleted A');
     assert.deepEqual((await options(page)).map(o => o[2]).slice(-1), ['u:B']);

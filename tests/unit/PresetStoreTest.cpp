@@ -4,6 +4,7 @@
 #include "PresetStore.h"
 #include "TempHome.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -102,25 +103,52 @@ TEST (PresetStoreNameRule, table)
 {
     const auto longName = juce::String::repeatedString ("n", 200);
     const auto longNameWithPoint = juce::String::repeatedString ("n", 200) + ".v2";
+    const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    const auto emoji = u8 ("\xf0\x9f\x8e\xb8");         // 4 bytes
+    const auto sun = u8 ("\xe6\x97\xa5");                // 3 bytes
+    const auto eAcute = u8 ("\xc3\xa9");                  // 2 bytes
 
     const std::pair<juce::var, juce::String> cases[] {
         { "Dub #2",                         "Dub 2" },
+        { "Night Dub #1",                   "Night Dub 1" },
         { " ? ",                            "" },
         { "   ",                            "" },
         { "",                               "" },
+        { "#@,;^",                          "" },
         { "  Tape Echo  ",                  "Tape Echo" },
+        { " # x # ",                        "x" },
         { "a@b,c;d^e#f",                    "abcdef" },
         { "q\"u:o*t<e>s|?x",                "quotesx" },
+        { "it's",                           "it's" },
         { "a\\b",                           "ab" },
-        { "../x",                           "..x" },
+        { "../x",                           "x" },
         { "/abs",                           "abs" },
         { "~x",                             "~x" },
-        { ".",                              "." },
-        { "..",                             ".." },
-        { "...",                            "..." },
-        { juce::String::fromUTF8 ("D\xc3\xa4mpfer \xe2\x98\x82"), juce::String::fromUTF8 ("D\xc3\xa4mpfer \xe2\x98\x82") },
+        { "~/x",                            "~x" },
+        { "~/..",                           "~.." },
+        { ".",                              "" },
+        { "..",                             "" },
+        { "...",                            "" },
+        { " . . ",                          "" },
+        { ".hidden",                        "hidden" },
+        { ". x .",                          "x ." },
+        { "dots...",                        "dots..." },
+        { "a\tb\nc\r\x01" "d\x7f",            "abcd" },
+        { "\t x \n",                        "x" },
+        { u8 ("D\xc3\xa4mpfer \xe2\x98\x82"), u8 ("D\xc3\xa4mpfer \xe2\x98\x82") },
+        { u8 ("Stra\xc3\x9f""e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"),
+          u8 ("Stra\xc3\x9f""e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8") },
         { longName,                         juce::String::repeatedString ("n", 128) },
         { longNameWithPoint,                juce::String::repeatedString ("n", 125) + ".v2" },
+        // With the extension a file name holds at most 255 bytes: 247 for the name, cut
+        // between characters, and trimmed again when the cut leaves a space at the end.
+        { juce::String::repeatedString (emoji, 128),         juce::String::repeatedString (emoji, 61) },
+        { juce::String::repeatedString (sun, 100),           juce::String::repeatedString (sun, 82) },
+        { "n" + juce::String::repeatedString (sun, 100),     "n" + juce::String::repeatedString (sun, 82) },
+        { "nn" + juce::String::repeatedString (sun, 100),    "nn" + juce::String::repeatedString (sun, 81) },
+        { juce::String::repeatedString (eAcute, 128),        juce::String::repeatedString (eAcute, 123) },
+        { juce::String::repeatedString (emoji, 61) + " " + juce::String::repeatedString (emoji, 5),
+          juce::String::repeatedString (emoji, 61) },
         { 42,                               "42" },
         { 1.5,                              "1.5" },
         { true,                             "1" },
@@ -128,7 +156,14 @@ TEST (PresetStoreNameRule, table)
     };
 
     for (const auto& [name, expected] : cases)
-        EXPECT_EQ (PresetStore::getBaseName (payload (name)), expected) << name.toString();
+    {
+        const auto baseName = PresetStore::getBaseName (payload (name));
+        EXPECT_EQ (baseName, expected) << name.toString();
+        EXPECT_LE ((baseName + PresetStore::fileExtension).getNumBytesAsUTF8(), 255u) << name.toString();
+
+        // A name the rule gave keeps it: saving a listed preset again reaches the same file.
+        EXPECT_EQ (PresetStore::makeBaseName (baseName), baseName) << name.toString();
+    }
 
     EXPECT_EQ (PresetStore::getBaseName (juce::var()), "");
     EXPECT_EQ (PresetStore::getBaseName (juce::var ("Dub")), "");
@@ -138,7 +173,7 @@ TEST (PresetStoreNameRule, table)
 
 TEST_F (PresetStoreTest, saveWritesTheNamedFileThenListsIt)
 {
-    ASSERT_TRUE (store.savePreset (payload ("Dub #2", presetData)));
+    EXPECT_EQ (store.savePreset (payload ("Dub #2", presetData)), juce::String ("Dub 2"));
 
     EXPECT_EQ (fileNamesIn (folder), std::set<juce::String> { "Dub 2.tolvane" });
     EXPECT_EQ (bytesOf (preset ("Dub 2")), asBytes (PresetFile::toBytes (presetData)));
@@ -160,6 +195,8 @@ TEST_F (PresetStoreTest, saveWithoutANameOrWithoutAnObjectWritesNothingAndWantsN
 {
     const std::pair<juce::var, const char*> refused[] {
         { payload (" ? ", presetData),           "name only of removed characters" },
+        { payload ("..", presetData),            "name only of points" },
+        { payload ("../..", presetData),         "a way up" },
         { payload ("", presetData),              "empty name" },
         { payload ("x"),                         "no data" },
         { payload ("x", parse ("[1, 2]")),       "array" },
@@ -186,9 +223,9 @@ TEST_F (PresetStoreTest, hostileNamesStayInsideTheFolder)
     const auto before = everythingElse();
 
     const std::pair<juce::String, juce::String> names[] {
-        { "../x", "..x" }, { "~x", "~x" }, { "~", "~" }, { "~root", "~root" }, { "/abs", "abs" },
-        { "a\\b", "ab" }, { ".", "." }, { "..", ".." }, { "...", "..." },
-        { "../../../x", "......x" },
+        { "../x", "x" }, { "~x", "~x" }, { "~", "~" }, { "~root", "~root" }, { "/abs", "abs" },
+        { "a\\b", "ab" }, { "~/..", "~.." }, { "x/..", "x.." }, { ".x.", "x." },
+        { "../../../y", "y" },
         { juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac"), juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac") },
         { juce::String::repeatedString ("L", 200), juce::String::repeatedString ("L", 128) },
     };
@@ -203,9 +240,16 @@ TEST_F (PresetStoreTest, hostileNamesStayInsideTheFolder)
     EXPECT_EQ (listedNames (store.presetList()).size(), std::size (names));
     EXPECT_EQ (everythingElse(), before);
 
+    // A delete names a listed preset as the list named it; other names reach no file.
+    for (const auto& [name, baseName] : names)
+        if (name != baseName)
+            EXPECT_FALSE (store.deletePreset (payload (name))) << name;
+
+    EXPECT_EQ (fileNamesIn (folder).size(), std::size (names));
+
     for (const auto& [name, baseName] : names)
     {
-        store.deletePreset (payload (name));
+        EXPECT_TRUE (store.deletePreset (payload (baseName))) << name;
         EXPECT_FALSE (preset (baseName).exists()) << name;
     }
 
@@ -214,15 +258,44 @@ TEST_F (PresetStoreTest, hostileNamesStayInsideTheFolder)
     EXPECT_EQ (cwdBait.loadFileAsString(), "bait");
 }
 
-TEST_F (PresetStoreTest, aNameTooLongForTheDiskWritesNothingAndStillWantsTheList)
+TEST_F (PresetStoreTest, aNameTooLongForTheDiskIsCutToFitAndThenSavedListedAndDeleted)
 {
-    // 128 characters pass the name rule, but at four bytes each they exceed a file name's 255 bytes.
+    // 128 characters pass JUCE's legal-name rule, but at four bytes each they exceed a file
+    // name's 255 bytes: the name is cut to the 61 characters that fit with the extension.
     const auto emoji = juce::String::fromUTF8 ("\xf0\x9f\x8e\xb8");
+    const auto cut = juce::String::repeatedString (emoji, 61);
     const auto before = everythingElse();
 
-    EXPECT_TRUE (store.savePreset (payload (juce::String::repeatedString (emoji, 128), presetData)));
-    EXPECT_TRUE (fileNamesIn (folder).empty());
+    EXPECT_EQ (store.savePreset (payload (juce::String::repeatedString (emoji, 128), presetData)), cut);
+    EXPECT_EQ (fileNamesIn (folder), std::set<juce::String> { cut + ".tolvane" });
+    EXPECT_EQ (listedNames (store.presetList()), std::set<juce::String> { cut });
+
+    // Exactly 255 bytes, and trashed under a name that leaves room for its record's extension.
+    const auto full = juce::String::repeatedString (juce::String::fromUTF8 ("\xe6\x97\xa5"), 82) + "n";
+    EXPECT_EQ (store.savePreset (payload (full, presetData)), full);
+    EXPECT_EQ (bytesOf (preset (full)), asBytes (PresetFile::toBytes (presetData)));
+
+    for (const auto& name : { cut, full })
+    {
+        EXPECT_TRUE (store.deletePreset (payload (name)));
+        EXPECT_FALSE (preset (name).exists());
+    }
+
+    EXPECT_EQ (listedNames (store.presetList()), std::set<juce::String> {});
     EXPECT_EQ (everythingElse(), before);
+    EXPECT_EQ (home.root.getChildFile (".local/share/Trash/files").getNumberOfChildFiles (juce::File::findFiles), 2);
+    EXPECT_EQ (home.root.getChildFile (".local/share/Trash/info").getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST_F (PresetStoreTest, aSaveThatWritesNoFileNamesNone)
+{
+    // A folder, not empty, where the file would go: nothing can be written there.
+    preset ("Blocked").getChildFile ("inside").create();
+
+    EXPECT_EQ (store.savePreset (payload ("Blocked", presetData)), std::nullopt);
+    EXPECT_TRUE (preset ("Blocked").isDirectory());
+    EXPECT_EQ (fileNamesIn (folder), std::set<juce::String> { "Blocked.tolvane" }) << "no temporary file is left";
+    EXPECT_EQ (listedNames (store.presetList()), std::set<juce::String> {});
 }
 
 #if JUCE_LINUX || JUCE_BSD
@@ -299,13 +372,13 @@ TEST_F (PresetStoreTest, listTakesEveryTolvaneFileHoldingAnObjectAndNothingElse)
     EXPECT_EQ (home.snapshot(), before) << "listing changed a file";
 }
 
-TEST_F (PresetStoreTest, deleteMovesTheNamedFileToTheTrash)
+TEST_F (PresetStoreTest, deleteMovesTheListedFileToTheTrash)
 {
     const auto trash = home.root.getChildFile (".local/share/Trash");
     ASSERT_FALSE (trash.exists());
-    ASSERT_TRUE (store.savePreset (payload ("Dub #2", presetData)));
+    ASSERT_EQ (store.savePreset (payload ("Dub #2", presetData)), juce::String ("Dub 2"));
 
-    store.deletePreset (payload ("Dub #2"));
+    EXPECT_TRUE (store.deletePreset (payload ("Dub 2")));
 
     EXPECT_FALSE (preset ("Dub 2").exists());
     EXPECT_EQ (bytesOf (trash.getChildFile ("files/Dub 2.tolvane")), asBytes (PresetFile::toBytes (presetData)));
@@ -314,31 +387,101 @@ TEST_F (PresetStoreTest, deleteMovesTheNamedFileToTheTrash)
 
     // Into the trash that now exists, beside the first one.
     ASSERT_TRUE (store.savePreset (payload ("Dub 2", parse (R"({"mix": 1})"))));
-    store.deletePreset (payload ("Dub 2"));
+    EXPECT_TRUE (store.deletePreset (payload ("Dub 2")));
 
     EXPECT_FALSE (preset ("Dub 2").exists());
     EXPECT_EQ (bytesOf (trash.getChildFile ("files/Dub 2.tolvane")), asBytes (PresetFile::toBytes (presetData)));
     EXPECT_EQ (bytesOf (trash.getChildFile ("files/Dub 2 (2).tolvane")), asBytes (PresetFile::toBytes (parse (R"({"mix": 1})"))));
 }
 
+// Files that an import or another program put in the folder keep their names: each is listed
+// under its name, and a delete with that name moves that file and no other.
+TEST_F (PresetStoreTest, deleteTakesTheFileListedUnderTheNameWhateverItHolds)
+{
+    const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    const juce::String names[] {
+        "Imported Dub #2", "Dub 2", "a@b,c;d^e", "a:b", "a\\b", "q\"uo'te", " lead", "trail ", "dots...", ".", "..",
+        "~", "~x", ".hidden", "x.v2", u8 ("Caf\xc3\xa9 Stra\xc3\x9f""e"), u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"),
+        juce::String::repeatedString (u8 ("\xe6\x97\xa5"), 82) + "x",   // 247 bytes: the file name's whole 255
+    };
+
+    folder.createDirectory();
+
+    for (int i = 0; i < (int) std::size (names); ++i)
+    {
+        juce::FileOutputStream out (preset (names[i]));   // no temporary file, whose name could not be longer
+        ASSERT_TRUE (out.openedOk()) << names[i];
+        out << "{\"mix\": " << i << "}";
+    }
+
+    const auto trash = home.root.getChildFile (".local/share/Trash");
+    const auto before = everythingElse();
+    auto left = std::set<juce::String> (std::begin (names), std::end (names));
+    ASSERT_EQ (listedNames (store.presetList()), left);
+
+    for (int i = 0; i < (int) std::size (names); ++i)
+    {
+        const auto& name = names[i];
+        ASSERT_TRUE (store.deletePreset (payload (name))) << name;
+        left.erase (name);
+        EXPECT_EQ (listedNames (store.presetList()), left) << name;
+
+        // In the trash, with its content.
+        const auto trashed = trash.getChildFile ("files").findChildFiles (juce::File::findFiles, false);
+        EXPECT_TRUE (std::any_of (trashed.begin(), trashed.end(), [&] (const juce::File& f)
+                                  { return bytesOf (f) == "{\"mix\": " + std::to_string (i) + "}"; })) << name;
+    }
+
+    EXPECT_EQ (trash.getChildFile ("files").getNumberOfChildFiles (juce::File::findFiles), (int) std::size (names));
+    EXPECT_EQ (trash.getChildFile ("info").getNumberOfChildFiles (juce::File::findFiles), (int) std::size (names));
+    EXPECT_EQ (everythingElse(), before);
+}
+
 TEST_F (PresetStoreTest, deleteMovesNothingElse)
 {
     folder.createDirectory();
-    preset ("a#b").replaceWithText (R"({"mix": 1})");  // placed by hand or by an import
+    preset ("Dub 2").replaceWithText (R"({"mix": 1})");
     folder.getChildFile ("d.tolvane").createDirectory();
     preset ("keep").replaceWithText (R"({"mix": 1})");
+    folder.getChildFile ("other.json").replaceWithText (R"({"mix": 1})");
+    folder.getChildFile ("upper.TOLVANE").replaceWithText (R"({"mix": 1})");
     const auto before = home.snapshot();
 
-    store.deletePreset (payload ("a#b"));    // the rule looks for "ab.tolvane"
-    store.deletePreset (payload ("d"));      // a folder, not a preset
-    store.deletePreset (payload ("missing"));
-    store.deletePreset (payload (" ? "));
-    store.deletePreset (payload (juce::var()));
-    store.deletePreset (juce::var());
+    const juce::var requests[] {
+        payload ("Dub #2"),          // the name rule would lead to "Dub 2.tolvane", another preset
+        payload ("d"),               // a folder, not a preset
+        payload ("missing"),
+        payload ("other"),
+        payload ("upper"),
+        payload ("keep.tolvane"),
+        payload ("../Presets/keep"),
+        payload ("./keep"),
+        payload (" keep"),
+        payload ("KEEP"),
+        payload (" ? "),
+        payload (""),
+        payload (juce::var()),
+        juce::var(),
+    };
+
+    for (const auto& request : requests)
+        EXPECT_FALSE (store.deletePreset (request)) << json (request);
 
     EXPECT_EQ (home.snapshot(), before);
     EXPECT_TRUE (folder.getChildFile ("d.tolvane").isDirectory());
-    EXPECT_EQ (listedNames (store.presetList()), (std::set<juce::String> { "a#b", "keep" }));
+    EXPECT_EQ (listedNames (store.presetList()), (std::set<juce::String> { "Dub 2", "keep" }));
+}
+
+TEST_F (PresetStoreTest, aDeleteThatCannotReachTheTrashSaysSoAndKeepsTheFile)
+{
+    ASSERT_TRUE (store.savePreset (payload ("Kept", presetData)));
+    const auto trash = home.root.getChildFile (".local/share/Trash");
+    trash.getParentDirectory().createDirectory();
+    trash.replaceWithText ("a file where the trash should be");
+
+    EXPECT_FALSE (store.deletePreset (payload ("Kept")));
+    EXPECT_EQ (bytesOf (preset ("Kept")), asBytes (PresetFile::toBytes (presetData)));
+    EXPECT_EQ (listedNames (store.presetList()), std::set<juce::String> { "Kept" });
 }
 
 TEST_F (PresetStoreTest, importTable)
@@ -346,47 +489,82 @@ TEST_F (PresetStoreTest, importTable)
     const auto source = home.root.getChildFile ("elsewhere");
     source.createDirectory();
 
-    struct Case { const char* file; juce::String content; const char* name; const char* data; };
+    const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    const auto sun = u8 ("\xe6\x97\xa5");
+    // 250 bytes and ".json": the longest name a file can have; with ".tolvane" only 247 fit.
+    const auto longest = juce::String::repeatedString (sun, 83) + "n";
+
+    struct Case { juce::String file; juce::String content; juce::String name; const char* data; };
     const Case cases[] {
         { "X.json",          R"({"data": {"mix": 0.5}, "other": 1})", "X",      R"({"mix":0.5})" },
         { "Plain.tolvane",   R"({"mix": 0.25, "mode": "normal"})",   "Plain",  R"({"mix":0.25,"mode":"normal"})" },
         { "Dub #2.json",     R"({"mix": 1})",                         "Dub #2", R"({"mix":1})" },
+        { "Imported Dub #2.json", R"({"mix": 1})",                    "Imported Dub #2", R"({"mix":1})" },
+        { "a@b,c;d^e:f\\g.json", R"({"mix": 1})",                    "a@b,c;d^e:f\\g", R"({"mix":1})" },
+        { "q\"uo'te.json",   R"({"mix": 1})",                         "q\"uo'te", R"({"mix":1})" },
+        { " lead and trail .json", R"({"mix": 1})",                   " lead and trail ", R"({"mix":1})" },
+        { "dots....json",    R"({"mix": 1})",                         "dots...", R"({"mix":1})" },
+        { "..json",          R"({"mix": 1})",                         ".",      R"({"mix":1})" },
+        { ".json",           R"({"mix": 1})",                         ".json",  R"({"mix":1})" },
         { "~x.json",         R"({"mix": 1})",                         "~x",     R"({"mix":1})" },
         { "two.dots.json",   R"({"mix": 1})",                         "two.dots", R"({"mix":1})" },
+        { u8 ("Caf\xc3\xa9 Stra\xc3\x9f""e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8.json"), R"({"mix": 1})",
+          u8 ("Caf\xc3\xa9 Stra\xc3\x9f""e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"), R"({"mix":1})" },
+        { longest + ".json", R"({"mix": 1})",                         juce::String::repeatedString (sun, 82), R"({"mix":1})" },
         { "Twice.json",      R"({"data": {"data": {"mix": 1}}})",     "Twice",  R"({"data":{"mix":1}})" },
-        { "broken.json",     R"({"mix": )",                           nullptr,  nullptr },
-        { "number.json",     "5",                                     nullptr,  nullptr },
-        { "array.json",      "[1, 2]",                                nullptr,  nullptr },
-        { "nulldata.json",   R"({"data": null})",                     nullptr,  nullptr },
-        { "numberdata.json", R"({"data": 3})",                        nullptr,  nullptr },
-        { "arraydata.json",  R"({"data": [1]})",                      nullptr,  nullptr },
-        { "empty.json",      "",                                      nullptr,  nullptr },
-        { "huge.json",       R"({"mix": 1})" + juce::String::repeatedString (" ", (int) PresetFile::maxBytes), nullptr, nullptr },
+        { "broken.json",     R"({"mix": )",                           {},       nullptr },
+        { "number.json",     "5",                                     {},       nullptr },
+        { "array.json",      "[1, 2]",                                {},       nullptr },
+        { "nulldata.json",   R"({"data": null})",                     {},       nullptr },
+        { "numberdata.json", R"({"data": 3})",                        {},       nullptr },
+        { "arraydata.json",  R"({"data": [1]})",                      {},       nullptr },
+        { "empty.json",      "",                                      {},       nullptr },
+        { "huge.json",       R"({"mix": 1})" + juce::String::repeatedString (" ", (int) PresetFile::maxBytes), {}, nullptr },
     };
 
     for (const auto& c : cases)
     {
         folder.deleteRecursively();
         const juce::File chosen (source.getFullPathName() + "/" + c.file);  // getChildFile() would misread "~x"
-        chosen.replaceWithText (c.content);
+        chosen.deleteFile();
+
+        {
+            juce::FileOutputStream out (chosen);    // no temporary file, whose name could be too long
+            out << c.content;
+        }
+
+        ASSERT_TRUE (chosen.existsAsFile()) << c.file;
         const auto before = everythingElse();
 
         const auto loaded = store.importPreset (chosen);
 
         EXPECT_EQ (everythingElse(), before) << c.file;
 
-        if (c.name == nullptr)
+        if (c.data == nullptr)
         {
             EXPECT_FALSE (loaded.has_value()) << c.file;
             EXPECT_TRUE (fileNamesIn (folder).empty()) << c.file;
             continue;
         }
 
+        // The name that "presetLoaded" gives is the file's, and the list's.
         ASSERT_TRUE (loaded.has_value()) << c.file;
         EXPECT_EQ (json (*loaded), R"({"name":)" + juce::JSON::toString (c.name) + R"(,"data":)" + c.data + "}") << c.file;
-        EXPECT_EQ (fileNamesIn (folder), std::set<juce::String> { juce::String (c.name) + ".tolvane" }) << c.file;
+        EXPECT_EQ (fileNamesIn (folder), std::set<juce::String> { c.name + ".tolvane" }) << c.file;
         EXPECT_EQ (bytesOf (preset (c.name)), asBytes (PresetFile::toBytes (parse (c.data)))) << c.file;
+        EXPECT_EQ (listedNames (store.presetList()), std::set<juce::String> { c.name }) << c.file;
     }
+}
+
+TEST_F (PresetStoreTest, anImportWhoseFileCannotBeWrittenIsNoImport)
+{
+    preset ("Blocked").getChildFile ("inside").create();
+    const auto chosen = home.root.getChildFile ("Blocked.json");
+    chosen.replaceWithText (R"({"mix": 1})");
+
+    EXPECT_EQ (store.importPreset (chosen), std::nullopt);
+    EXPECT_TRUE (preset ("Blocked").isDirectory());
+    EXPECT_EQ (fileNamesIn (folder), std::set<juce::String> { "Blocked.tolvane" });
 }
 
 TEST_F (PresetStoreTest, importRefusesWhatIsNotAFile)
@@ -451,12 +629,9 @@ TEST_F (PresetStoreTest, withoutAFolderNothingIsWrittenAnywhere)
     chosen.replaceWithText (R"({"mix": 1})");
     const auto before = home.snapshot();
 
-    EXPECT_TRUE (nowhere.savePreset (payload ("x", presetData)));
-    nowhere.deletePreset (payload ("x"));
+    EXPECT_EQ (nowhere.savePreset (payload ("x", presetData)), std::nullopt);
+    EXPECT_FALSE (nowhere.deletePreset (payload ("x")));
     EXPECT_EQ (json (nowhere.presetList()), R"({"items":[]})");
-
-    const auto loaded = nowhere.importPreset (chosen);
-    ASSERT_TRUE (loaded.has_value());
-    EXPECT_EQ (json (*loaded), R"({"name":"Pick","data":{"mix":1}})");
+    EXPECT_EQ (nowhere.importPreset (chosen), std::nullopt) << "nothing imported where no file could go";
     EXPECT_EQ (home.snapshot(), before);
 }

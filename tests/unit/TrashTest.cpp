@@ -96,6 +96,40 @@ TEST (Trash, sameNamesAreKeptApart)
         EXPECT_TRUE (trash.getChildFile ("info").getChildFile (juce::String (name) + ".trashinfo").existsAsFile()) << name;
 }
 
+// A record is named after the file plus ".trashinfo": for a name near the file system's 255
+// bytes, the name in the trash is shortened, between two characters, and the record keeps the
+// whole original path.
+TEST (Trash, aNameOfTheLongestLengthGoesUnderAShorterName)
+{
+    TempHome home;
+    const auto trash = home.root.getChildFile (".local/share/Trash");
+    const auto sun = juce::String::fromUTF8 ("\xe6\x97\xa5");
+    const auto stem = juce::String::repeatedString (sun, 82) + "n";   // with ".tolvane": 255 bytes
+    const juce::File file (home.root.getFullPathName() + "/" + stem + ".tolvane");
+
+    for (auto* content : { "first", "second" })
+    {
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            out << content;
+        }
+
+        ASSERT_TRUE (Trash::moveToTrash (file));
+        EXPECT_FALSE (file.exists());
+    }
+
+    // 255 bytes with ".trashinfo": 237 for the name before ".tolvane", 79 whole characters.
+    const auto first = juce::String::repeatedString (sun, 79) + ".tolvane";
+    const auto second = juce::String::repeatedString (sun, 77) + " (2).tolvane";
+    EXPECT_EQ (juce::File (trash.getFullPathName() + "/files/" + first).loadFileAsString(), "first");
+    EXPECT_EQ (juce::File (trash.getFullPathName() + "/files/" + second).loadFileAsString(), "second");
+
+    const auto record = juce::File (trash.getFullPathName() + "/info/" + first + ".trashinfo").loadFileAsString();
+    EXPECT_TRUE (record.contains ("/" + juce::String::repeatedString ("%E6%97%A5", 82) + "n.tolvane\n")) << record;
+    EXPECT_TRUE (juce::File (trash.getFullPathName() + "/info/" + second + ".trashinfo").existsAsFile());
+}
+
 TEST (Trash, aMissingFileIsNoErrorAndMakesNothing)
 {
     TempHome home;
