@@ -153,6 +153,9 @@ test('plug-in: a preset saved, or imported by the editor, into a long list is sc
 
   await page.fill('#pwName', 'Zulu');
   await page.press('#pwName', 'Enter');
+  // The editor answers a save with the list and the name the file got.
+  await emit(page, 'presetList', { items: Object.entries({ ...MANY, Zulu: { mix: 0.4 } }).map(([name, data]) => ({ name, data })),
+                                   saved: 'Zulu' });
   assert.equal(await page.textContent('#pwList .prow.on .pick'), 'Zulu');
   assert.equal(await currentRowShows(page), 'shows');
 
