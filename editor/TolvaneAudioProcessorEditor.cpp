@@ -50,13 +50,31 @@ TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
     windowSizer.saveIfPending();
 }
 
+// Where the web view keeps its data (local storage, caches), in the plug-in and the standalone
+// program alike: under the roaming application data on Windows; on Linux under the user's data
+// folder, $XDG_DATA_HOME or ~/.local/share when that is unset or relative (JUCE's application
+// data folder there is ~/.config, which is for settings).
+static juce::File getWebViewDataFolder()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto dataHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    const auto xdgDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+
+    if (xdgDataHome.startsWithChar ('/'))
+        dataHome = juce::File (xdgDataHome);
+   #else
+    const auto dataHome = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+   #endif
+
+    return dataHome.getChildFile ("Tolvane Delay").getChildFile ("WebView");
+}
+
 juce::WebBrowserComponent::Options TolvaneAudioProcessorEditor::makeBrowserOptions()
 {
     using Options = juce::WebBrowserComponent::Options;
 
-    const auto userDataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                    .getChildFile ("Tolvane Delay")
-                                    .getChildFile ("WebView");
+    // JUCE's Linux web view (as patched by scripts/setup.sh) keeps its data there too.
+    const auto userDataFolder = getWebViewDataFolder();
 
     return Options()
         .withBackend (Options::Backend::webview2)

@@ -29,7 +29,8 @@ bool TolvaneAudioProcessor::hasEditor() const { return true; }
 int TolvaneAudioProcessor::getNumPrograms() { return 1; }
 int TolvaneAudioProcessor::getCurrentProgram() { return 0; }
 void TolvaneAudioProcessor::setCurrentProgram (int) {}
-const juce::String TolvaneAudioProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program by this name; one without a name shows as an empty entry.
+const juce::String TolvaneAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void TolvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool TolvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -8,8 +8,9 @@
 #    and ImageMagick for real input and screenshots, and Calf's plug-ins for the peer
 #    benchmark)
 #  - JUCE 8.0.6 module sources and CMake files, unpacked from Debian 13's
-#    packages into .deps/ (not installed system-wide), plus the juceaide tool
-#    from Debian 12's JUCE 7.0.5 package (the 8.0.6 one needs a newer libc)
+#    packages into .deps/ (not installed system-wide) and mended by the patches
+#    of scripts/juce-patches/, plus the juceaide tool from Debian 12's JUCE 7.0.5
+#    package (the 8.0.6 one needs a newer libc)
 #  - the npm packages of package-lock.json
 set -euo pipefail
 
@@ -63,10 +64,13 @@ declare -A sha256=(
     ["juce-modules-source-data_${juce8_version}_all.deb"]=ecc4a578b6927a59b7805839a955697242a4848a66fbe9ac99c9405cb7df3b91
     ["juce-modules-source_${juce7_version}_amd64.deb"]=41e7434520f93f82c628c6e40ba30168a37181d0d45b2a541573b2669040f725
 )
-# Our fixes to JUCE's Linux web view (see the patch's header); a changed patch unpacks afresh.
-juce_patch="$root/scripts/juce-linux-webview.patch"
+# Our fixes to JUCE, one fault a patch (each says at its top what it mends), applied in the
+# order of their numbers; a changed, added or removed patch unpacks JUCE afresh.
+juce_patches=("$root"/scripts/juce-patches/[0-9][0-9][0-9][0-9]-*.patch)
+[ -f "${juce_patches[0]}" ] || die "no JUCE patches in scripts/juce-patches/"
 stamp="$deps/juce.stamp"
-want_stamp="$( (for k in "${!sha256[@]}"; do echo "$k ${sha256[$k]}"; done; sha256sum < "$juce_patch") | sort)"
+want_stamp="$( (for k in "${!sha256[@]}"; do echo "$k ${sha256[$k]}"; done
+                for p in "${juce_patches[@]}"; do echo "$(basename "$p") $(sha256sum < "$p")"; done) | sort)"
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want_stamp" ] \
    && [ -d "$deps/juce8/usr/share/juce/modules/juce_core" ] \
@@ -121,11 +125,16 @@ SOURCES
             || die "checksum mismatch for $f (expected ${sha256[$f]}, got $(sha256sum "$downloads/$f" | cut -d' ' -f1))"
     done
 
+    rm -f "$stamp"
     rm -rf "$deps/juce8" "$deps/juce7"
     dpkg -x "$downloads/juce-modules-source_${juce8_version}_amd64.deb" "$deps/juce8"
     dpkg -x "$downloads/juce-modules-source-data_${juce8_version}_all.deb" "$deps/juce8"
     dpkg -x "$downloads/juce-modules-source_${juce7_version}_amd64.deb" "$deps/juce7"
-    patch -s -p1 -d "$deps/juce8/usr/share/juce" < "$juce_patch" || die "could not apply $juce_patch"
+    for p in "${juce_patches[@]}"; do
+        patch -s -p1 --forward --fuzz=0 --no-backup-if-mismatch --reject-file=- -d "$deps/juce8/usr/share/juce" < "$p" \
+            || die "the JUCE patch $(basename "$p") does not apply to JUCE ${juce8_version} (scripts/juce-patches/; the earlier ones applied); the next run unpacks JUCE afresh"
+    done
+    say "applied ${#juce_patches[@]} patches to JUCE"
     echo "$want_stamp" > "$stamp"
     say "JUCE unpacked into .deps/"
 fi

@@ -18,12 +18,12 @@ TEST (Processor, reportsWhatHostsAsk)
 
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_EQ (p.getProgramName (5), "");
     p.setCurrentProgram (3);
     p.changeProgramName (0, "Renamed");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
 }
 
 TEST (Processor, declaresStereoInputAndOutputBuses)
