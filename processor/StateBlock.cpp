@@ -108,8 +108,10 @@ void TolvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
+    // The root tag matches in any letter case. (XmlElement::hasTagName() does too, but asserts
+    // when the case differs.)
     if (xml == nullptr || ! textEndsWithATag (data, sizeInBytes) || hasRepeatedAttributes (*xml)
-        || ! xml->hasTagName (apvts.state.getType()))
+        || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
