@@ -5,7 +5,7 @@
 #  - Debian packages (compiler, CMake, GoogleTest, the libraries JUCE links,
 #    WebKitGTK, Chromium, Xvfb, Node.js, trash-cli to check deleted presets can be
 #    restored, zenity for the file dialog JUCE opens on Linux, and xdotool, x11-utils
-#    and ImageMagick for real input and screenshots)
+#    and ImageMagick for real input and screenshots, clang-format for the style check)
 #  - JUCE 8.0.6 module sources and CMake files, unpacked from Debian 13's
 #    packages into .deps/ (not installed system-wide), plus the juceaide tool
 #    from Debian 12's JUCE 7.0.5 package (the 8.0.6 one needs a newer libc)
@@ -33,7 +33,7 @@ apt_packages=(
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev libpng-dev libjpeg-dev
     xvfb xauth xdotool x11-utils imagemagick procps python3 chromium nodejs npm
-    trash-cli zenity
+    trash-cli zenity clang-format
 )
 
 missing=()
