@@ -5,8 +5,9 @@
 #    new files, so .deps/ and build folders, which git ignores, are left out);
 #  - JavaScript: eslint (eslint.config.mjs) over the page's script in webui/index.html, the
 #    page tests, the benchmarks and the scripts.
-# Files listed in scripts/format-pending.txt were written before .clang-format; they are
-# named as not checked until the one formatting pass (see that file) empties the list.
+# While scripts/format-pending.txt exists, the C++ files it lists (written before .clang-format)
+# are left out of the check, and the count of them is printed; the one formatting pass that
+# brings them to the style deletes that file.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
