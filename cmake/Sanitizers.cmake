@@ -13,7 +13,8 @@ option(TOLVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 # A failed JUCE assertion (jassert) logs and carries on; in a test that hides a fault. With this
 # on, it logs and aborts, so the test that tripped it fails. JUCE lets a project replace what
 # jassert does before breaking into a debugger through JUCE_LOG_CURRENT_ASSERTION; defining it
-# for every target reaches JUCE's own sources and the plug-in bundle that the host tests load.
+# for every target reaches JUCE's own sources and the plug-in bundle that the host tests load,
+# which has its own copy of JUCE (a juce::Logger set by a test would not see its assertions).
 option(TOLVANE_ASSERTIONS_ABORT "A failed JUCE assertion aborts the program (Debug builds)" ${TOLVANE_SANITIZE})
 
 if(TOLVANE_SANITIZE)
@@ -21,7 +22,10 @@ if(TOLVANE_SANITIZE)
         message(FATAL_ERROR "TOLVANE_SANITIZE needs GCC or Clang")
     endif()
     # No recovery: the first report ends the program, so it cannot scroll past in a passing test.
-    set(_sanitizeFlags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # float-cast-overflow (a NaN or a huge float converted to an integer, as a delay index
+    # could be) is not part of GCC's "undefined" set, so it is named.
+    set(_sanitizeFlags -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
     add_compile_options(${_sanitizeFlags})
     add_link_options(${_sanitizeFlags})
 endif()
