@@ -5,8 +5,8 @@
 #  - Debian packages (compiler, CMake, GoogleTest, the libraries JUCE links,
 #    WebKitGTK, Chromium, Xvfb, Node.js, trash-cli to check deleted presets can be
 #    restored, zenity for the file dialog JUCE opens on Linux, and xdotool, x11-utils
-#    and ImageMagick for real input and screenshots, and Calf's plug-ins for the peer
-#    benchmark)
+#    and ImageMagick for real input and screenshots, clang-format for the style check,
+#    and Calf's plug-ins for the peer benchmark)
 #  - JUCE 8.0.6 module sources and CMake files, unpacked from Debian 13's
 #    packages into .deps/ (not installed system-wide) and mended by the patches
 #    of scripts/juce-patches/, plus the juceaide tool from Debian 12's JUCE 7.0.5
@@ -35,7 +35,7 @@ apt_packages=(
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev libpng-dev libjpeg-dev
     xvfb xauth xdotool x11-utils imagemagick procps python3 chromium nodejs npm
-    trash-cli zenity calf-plugins
+    trash-cli zenity clang-format calf-plugins
 )
 
 missing=()

@@ -161,7 +161,9 @@ TEST (Closing, GivesBackTheWebViewsDescriptors)
 
         // Closed at once, before the helper has answered anything, and with the page shown.
         if (i % 2 == 1)
+        {
             ASSERT_TRUE (editor.waitForPage());
+        }
     }
 
     const auto after = e2e::proc::openDescriptors (getpid());

@@ -4,7 +4,7 @@
 // for sending nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn, settle, STILL } from './helper.mjs';
+import { launch, openPage, DEFAULT_STATE, lastParams, emit, clearLog, centre, wheelOn, settle, STILL } from './helper.mjs';
 
 // The More panel slides in, and pointer positions are taken from element boxes: no motion.
 

@@ -17,7 +17,7 @@ after(async () => { await browser.close(); });
 const near = (a, b, what, tol = 1e-9) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not ${b}`);
 
 // The map's layout in CSS px for its 614 x 74 box.
-const W = 614, TOP = 6, BOT = 60, MID = 33, HALF = 23, PAD_L = 18, PAD_R = 30;
+const W = 614, TOP = 6, MID = 33, HALF = 23, PAD_L = 18, PAD_R = 30;
 
 async function pluginPage(state, options = {}) {
   const page = await openPage(browser, { ...STILL, plugin: true, clock: true, init: [[recordCanvas]], ...options });
