@@ -12,7 +12,8 @@ build="${TOLVANE_SANITIZE_BUILD_DIR:-$root/build-sanitize}"
 "$root/scripts/setup.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVANE_SANITIZE=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target tolvane_unit_tests tolvane_host_tests tolvane_render
+cmake --build "$build" --parallel "$(nproc)" --target tolvane_unit_tests tolvane_hostile_input_tests \
+    tolvane_host_tests tolvane_host_hostile_tests tolvane_no_display_host tolvane_render
 
 # No suppressions: every report is a fault to fix. handle_abort prints the stack of an
 # aborting JUCE assertion.
