@@ -111,7 +111,7 @@ TEST_P (RenderedSettings, everyBlockSizeGivesTheSameOutputAs512)
         EXPECT_EQ (hex (renderHash (GetParam(), blockSize, wrappingSeconds)), hex (reference)) << "block size " << blockSize;
 }
 
-std::string renderName (const ::testing::TestParamInfo<Render>& info)
+static std::string renderName (const ::testing::TestParamInfo<Render>& info)
 {
     return info.param.name;
 }

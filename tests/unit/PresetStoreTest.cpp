@@ -242,8 +242,12 @@ TEST_F (PresetStoreTest, hostileNamesStayInsideTheFolder)
 
     // A delete names a listed preset as the list named it; other names reach no file.
     for (const auto& [name, baseName] : names)
+    {
         if (name != baseName)
+        {
             EXPECT_FALSE (store.deletePreset (payload (name))) << name;
+        }
+    }
 
     EXPECT_EQ (fileNamesIn (folder).size(), std::size (names));
 
