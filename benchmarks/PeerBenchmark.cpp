@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "HostedPlugin.h"
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -62,24 +64,11 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format
     return plugin;
 }
 
-// JUCE's VST3 client publishes each parameter under a hash of its ID; the host sees that number.
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const char* id)
-{
-    const auto vst3Id = juce::String (juce::VST3ClientExtensions::convertJuceParameterId (id, true));
-
-    for (auto* parameter : plugin.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            if (withId->getParameterID() == vst3Id)
-                return parameter;
-
-    return nullptr;
-}
-
 bool setEverythingOn (juce::AudioPluginInstance& plugin)
 {
     for (const auto& [id, text] : everythingOn)
     {
-        auto* parameter = findParameter (plugin, id);
+        auto* parameter = hosted::findParameter (plugin, id);
 
         if (parameter == nullptr)
             return false;

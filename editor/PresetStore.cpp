@@ -1,6 +1,7 @@
 #include "PresetStore.h"
 #include "PresetFile.h"
 #include "Trash.h"
+#include "Utf8Prefix.h"
 
 #include <cstring>
 #include <filesystem>
@@ -70,19 +71,7 @@ juce::String PresetStore::makeBaseName (const juce::String& name)
 
 juce::String PresetStore::fitToFileName (const juce::String& name)
 {
-    const auto room = (size_t) maxFileNameBytes - std::strlen (fileExtension);
-    size_t bytes = 0;
-    int characters = 0;
-
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++characters)
-    {
-        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
-
-        if (bytes > room)
-            return name.substring (0, characters);
-    }
-
-    return name;
+    return utf8PrefixWithin (name, (size_t) maxFileNameBytes - std::strlen (fileExtension));
 }
 
 bool PresetStore::prepareFolder() const

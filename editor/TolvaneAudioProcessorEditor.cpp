@@ -46,7 +46,6 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
 TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
 {
     stopTimer();
-    bridge.endAllGestures();
     windowSizer.saveIfPending();
 }
 

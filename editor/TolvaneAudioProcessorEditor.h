@@ -53,10 +53,11 @@ private:
     std::unique_ptr<juce::FileChooser> presetChooser;
     PresetStore presetStore;
 
-    // Last, so that it goes first: its listeners and provider call into everything above.
+    // After everything its listeners and provider call into, so that it goes before them.
     juce::WebBrowserComponent webView;
 
-    // Linux: the web view's native window kept in place, and the resize corner reachable above it.
+    // Linux: the web view's native window kept in place, and the resize corner reachable above
+    // it. Last, so that they go before the web view and the editor's window they watch.
     WebViewWindowFollower webViewFollower { webView };
     CornerInputWindow cornerInput { *this };
 

@@ -1,4 +1,5 @@
 #include "Trash.h"
+#include "Utf8Prefix.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
@@ -79,18 +80,6 @@ namespace
     constexpr size_t maxNameBytes = 255;
     constexpr const char* recordExtension = ".trashinfo";
 
-    juce::String shortenToBytes (const juce::String& text, size_t maxBytes)
-    {
-        size_t bytes = 0;
-        int characters = 0;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++characters)
-            if ((bytes += juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance())) > maxBytes)
-                return text.substring (0, characters);
-
-        return text;
-    }
-
     enum class Claim { taken, nameInUse, failed };
 
     // The record is created first and exclusively, as the freedesktop.org trash standard asks,
@@ -159,7 +148,7 @@ bool moveToTrash (const juce::File& file)
         const auto tail = (attempt == 1 ? juce::String() : " (" + juce::String (attempt) + ")") + extension;
         const auto fits = (stem + tail + recordExtension).getNumBytesAsUTF8() <= maxNameBytes;
         const auto name = attempt == 1 && fits ? file.getFileName()
-                                               : shortenToBytes (stem, maxNameBytes - (tail + recordExtension).getNumBytesAsUTF8()) + tail;
+                                               : utf8PrefixWithin (stem, maxNameBytes - (tail + recordExtension).getNumBytesAsUTF8()) + tail;
         const auto recordFile = childOf (infoFolder, name + recordExtension);
         const auto claim = claimName (recordFile, record);
 
