@@ -46,6 +46,7 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
 TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
 {
     stopTimer();
+    bridge.endAllGestures();
     windowSizer.saveIfPending();
 }
 
