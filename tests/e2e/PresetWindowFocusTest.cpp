@@ -74,10 +74,13 @@ TEST_F (PresetWindowFocus, TabGoesRoundTheWindowsControlsAndEscapeGivesTheFocusB
 
 TEST_F (PresetWindowFocus, APresetSavedIntoALongListIsScrolledIntoView)
 {
-    // Eight presets of the user's, saved through the page, make the list longer than it shows.
-    ASSERT_EQ (ask ("(() => { for (const n of ['Alpha', 'Bravo', 'Charlie', 'Delta', 'Echo', 'Foxtrot', 'Golf', 'Hotel']) { "
-                    "document.getElementById ('pwName').value = n; document.getElementById ('pwSave').click(); } "
-                    "const l = document.getElementById ('pwList'); l.scrollTop = 0; "
+    // Eight presets of the user's, saved through the page, make the list longer than it shows
+    // once the editor has answered the saves.
+    ask ("(() => { for (const n of ['Alpha', 'Bravo', 'Charlie', 'Delta', 'Echo', 'Foxtrot', 'Golf', 'Hotel']) { "
+         "document.getElementById ('pwName').value = n; document.getElementById ('pwSave').click(); } }) ()");
+    ASSERT_TRUE (editor.waitForAnswer ("document.getElementById ('pwNote').textContent", "Saved Hotel", 5000))
+        << ask ("document.getElementById ('pwNote').textContent");
+    ASSERT_EQ (ask ("(() => { const l = document.getElementById ('pwList'); l.scrollTop = 0; "
                     "return String (l.scrollHeight > l.clientHeight + 100); }) ()"), "true");
     ASSERT_TRUE (editor.waitForAnswer ("document.getElementById ('pwList').scrollTop", "0", 5000));
 
