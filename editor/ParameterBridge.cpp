@@ -27,6 +27,13 @@ float toFloat (double d)
     return static_cast<float> (std::isnan (d) ? d : juce::jlimit (-largest, largest, d));
 }
 
+// Modes, types and divisions travel as text. A number never names one, and JUCE cannot even
+// write a NaN as text (it casts it to an integer), so anything but text reads as empty text.
+juce::String textOf (const juce::var& value)
+{
+    return value.isString() ? value.toString() : juce::String();
+}
+
 // A choice index is the raw value truncated toward zero; outside the list it names nothing.
 juce::String choiceText (double raw, const juce::StringArray& choices)
 {
@@ -142,18 +149,18 @@ void ParameterBridge::applyParamsFromPage (const juce::var& payload)
         }
         else if (key == "mode")
         {
-            setParameterFromPage ("pingpong", value.toString() == "pp" ? 1.0f : 0.0f);
+            setParameterFromPage ("pingpong", textOf (value) == "pp" ? 1.0f : 0.0f);
         }
         else if (key == "satType")
         {
             // A type the list does not know selects Tape.
-            const auto index = satTypeChoices().indexOf (value.toString(), true);
+            const auto index = satTypeChoices().indexOf (textOf (value), true);
             setParameterFromPage ("satType", static_cast<float> (juce::jmax (0, index)));
         }
         else if (key == "div")
         {
             // No division selected on the page (or an unknown text) keeps the current one.
-            const auto index = divisionChoices().indexOf (value.toString());
+            const auto index = divisionChoices().indexOf (textOf (value));
 
             if (index >= 0)
                 setParameterFromPage ("div", static_cast<float> (index));
