@@ -21,8 +21,6 @@ int writePageLayout (const juce::File& file)
 
     if (! editor.waitForPage())
         return 1;
-
-    e2e::pause (1000);   // the page's height report and the window's re-fit are over
     juce::DynamicObject::Ptr layout = new juce::DynamicObject();
     const auto view = editor.getWebViewOnScreen();
     layout->setProperty ("view", juce::Array<juce::var> { view.getWidth(), view.getHeight() });
@@ -45,11 +43,14 @@ int writePageLayout (const juce::File& file)
     editor.ask (juce::String ("(() => { $_('psOpen').click(); $_('pwName').value = 'Layout'; $_('pwSave').click(); return 1; }) ()")
                     .replace ("$_", "document.getElementById"));
 
-    for (int waited = 0; waited < 20000 && ! editor.boxOf ("#pwList .del").has_value(); waited += 100)
-        e2e::pause (100);
+    if (! e2e::waitFor ("the saved preset's row in the list", [&] { return editor.boxOf ("#pwList .del").has_value(); }))
+        return 1;
 
-    editor.ask ("(l => { l.scrollTop = l.scrollHeight; return 1; }) (document.getElementById ('pwList'))");
-    e2e::pause (500);
+    // Scrolled at once, without smooth scrolling, so the boxes are measured where they stay.
+    if (! editor.waitForAnswer ("(l => { l.scrollTo ({ top: l.scrollHeight, behavior: 'instant' }); "
+                                "return l.scrollTop + l.clientHeight >= l.scrollHeight - 1 ? 'at its end' : ''; }) (document.getElementById ('pwList'))",
+                                "at its end"))
+        return 1;
 
     for (const auto* selector : presetWindowElements)
         if (! measure (selector))

@@ -2,6 +2,7 @@
 
 #include "GuiTestProgram.h"
 #include "MessageThread.h"
+#include "Steps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -159,20 +160,62 @@ juce::Image capture (juce::Rectangle<int> area)
     return image;
 }
 
-bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs)
+testing::AssertionResult waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    return waitFor ("the screen at " + area.toString() + " to change", differsFrom (area, before), timeoutMs);
+}
 
-    do
+std::function<bool()> differsFrom (juce::Rectangle<int> area, const juce::Image& before)
+{
+    return [area, before] { return countDifferentPixels (capture (area), before, 24) > 40; };
+}
+
+namespace
+{
+// Compares each capture with one taken at least 300 ms before it.
+std::function<bool()> comparedOverTime (std::function<juce::Rectangle<int>()> area, std::function<bool (const juce::Image&, const juce::Image&)> holds)
+{
+    struct Shot
     {
-        if (countDifferentPixels (capture (area), before, 24) > 40)
-            return true;
+        juce::Image image;
+        juce::uint32 time = 0;
+    };
 
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
-    while (juce::Time::getMillisecondCounter() < end);
+    return [area, holds, earlier = Shot()]() mutable
+    {
+        const Shot now { capture (area()), juce::Time::getMillisecondCounter() };
 
-    return false;
+        if (! earlier.image.isValid())
+        {
+            earlier = now;
+            return false;
+        }
+
+        if (now.time - earlier.time < 300)
+            return false;
+
+        const auto result = holds (now.image, earlier.image);
+        earlier = now;
+        return result;
+    };
+}
+} // namespace
+
+std::function<bool()> holdsStill (juce::Rectangle<int> area)
+{
+    return comparedOverTime ([area] { return area; },
+                             [] (const juce::Image& now, const juce::Image& before) { return countDifferentPixels (now, before, 24) <= 40; });
+}
+
+juce::Rectangle<int> geometryOf (const juce::String& window)
+{
+    const auto shell = runToolFor ({ "xdotool", "getwindowgeometry", "--shell", window }, true).value_or (juce::String());
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (shell))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
 }
 
 juce::File save (const juce::Image& image, const juce::String& name)
@@ -226,13 +269,15 @@ int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> te
     return count;
 }
 
-bool showsSettledPage (const juce::Image& shot, juce::Image& previous)
+std::function<bool()> showsSettledPage (std::function<juce::Rectangle<int>()> area)
 {
-    const auto background = juce::Colour (0xff0e061c);
-    const auto pageLike = countPixels (shot, [&] (juce::Colour c) { return c != background && c != juce::Colours::white; })
-                          > shot.getWidth() * shot.getHeight() / 2;
-    const auto settled = pageLike && previous.isValid() && countDifferentPixels (shot, previous) < 2000;
-    previous = shot;
-    return settled;
+    return comparedOverTime (std::move (area), [] (const juce::Image& now, const juce::Image& before)
+    {
+        const auto background = juce::Colour (0xff0e061c);
+        const auto pageLike = countPixels (now, [&] (juce::Colour c) { return c != background && c != juce::Colours::white; })
+                              > now.getWidth() * now.getHeight() / 2;
+        return pageLike && countDifferentPixels (now, before) < 2000;
+    });
 }
+
 } // namespace e2e::x

@@ -2,6 +2,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+
 // Real input and screenshots on the X display, through xdotool and ImageMagick's import, as
 // a user's mouse and keyboard and a screen capture would see the windows: what goes on inside
 // another process's window (a plug-in's web view) is reached the same way as our own.
@@ -40,9 +44,17 @@ void focus (const juce::String& window);
 // The screen's pixels in `area`.
 juce::Image capture (juce::Rectangle<int> area);
 
-// Captures `area` until more than 40 of its pixels differ from `before`; false when that
-// does not happen within `timeoutMs`.
-bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 20000);
+// Captures `area` until more than 40 of its pixels differ from `before`; a failure saying so
+// when that does not happen within `timeoutMs`.
+testing::AssertionResult waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 20000);
+
+// Conditions for e2e::waitFor and steps: `area` differs from `before` in more than 40 pixels;
+// `area` differs in no more than that from how it looked 300 ms before.
+std::function<bool()> differsFrom (juce::Rectangle<int> area, const juce::Image& before);
+std::function<bool()> holdsStill (juce::Rectangle<int> area);
+
+// Where `window` is on the screen; empty when the X server does not know it.
+juce::Rectangle<int> geometryOf (const juce::String& window);
 
 // Saves `image` as <repo>/test-artifacts/<name>.png and returns the file.
 juce::File save (const juce::Image& image, const juce::String& name);
@@ -53,8 +65,8 @@ int countDifferentPixels (const juce::Image& a, const juce::Image& b, int tolera
 // How many pixels of `image` pass `test`.
 int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> test);
 
-// One step of waiting for a web view to show the page and hold still: true when `shot` is
-// mostly neither the editor's background nor a blank view's white, and hardly differs from
-// `previous`, which then becomes `shot`.
-bool showsSettledPage (const juce::Image& shot, juce::Image& previous);
+// A condition for e2e::waitFor: `area` (asked each time: a window may move) is mostly neither
+// the editor's background nor a blank view's white, and hardly differs from how it looked
+// 300 ms before: the web view shows the page and holds still.
+std::function<bool()> showsSettledPage (std::function<juce::Rectangle<int>()> area);
 } // namespace e2e::x
