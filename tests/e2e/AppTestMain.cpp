@@ -1,5 +1,6 @@
 #include "EditorUnderTest.h"
 #include "support/GuiTestProgram.h"
+#include "support/XSession.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ const char* const layoutElements[] { "#k-fb", "#k-fb ~ .kval", "#k-mix", "#k-mix
 const char* const presetWindowElements[] { "#pwName", "#pwLoad", "#pwList", "#pwList .prow:last-child .pick", "#pwList .del" };
 
 // --layout=<file>: writes where those elements are, in the web view's pixels, as JSON
-// { "view": [w, h], "fit": h, "<selector>": [x, y, w, h], ... }, then ends.
+// { "view": [w, h], "fit": h, "<selector>": [x, y, w, h], ... }, and how the ready page
+// looks, as the PNG file of the same name, then ends.
 int writePageLayout (const juce::File& file)
 {
     EditorUnderTest editor;
@@ -23,6 +25,7 @@ int writePageLayout (const juce::File& file)
         return 1;
     juce::DynamicObject::Ptr layout = new juce::DynamicObject();
     const auto view = editor.getWebViewOnScreen();
+    e2e::x::save (e2e::x::capture (view), file.getFileNameWithoutExtension(), file.getParentDirectory());
     layout->setProperty ("view", juce::Array<juce::var> { view.getWidth(), view.getHeight() });
 
     const auto measure = [&] (const char* selector)

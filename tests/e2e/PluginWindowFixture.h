@@ -23,7 +23,8 @@ protected:
         // and the page scales itself to it. Only then are its controls where they were measured.
         ASSERT_TRUE (e2e::waitFor ("the plug-in's window to take the page's shape",
                                    [&] { return editor.getViewOnScreen().getHeight() == layout.getView().getHeight(); }, 30000));
-        ASSERT_TRUE (editor.waitForPage());
+        ASSERT_TRUE (e2e::waitFor ("the plug-in's window to show the page as the ready editor shows it",
+                                   layout.showsTheReadyPage ([this] { return editor.getViewOnScreen(); }), 30000));
     }
 
     juce::Rectangle<int> box (const juce::String& selector)

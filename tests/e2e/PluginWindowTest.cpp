@@ -87,8 +87,11 @@ TEST_F (PluginWindow, HostChangesReachThePageDisplay)
     const auto knobBack = waitForChange (knob, knobAt04, true);
     const auto valueBack = waitForChange (value, valueAt04, true);
     EXPECT_LT (e2e::x::countDifferentPixels (knobBack, knobAt04, 24), knob.getWidth() * knob.getHeight() / 100)
-        << "back at 0.4 the knob looks as it did";
-    EXPECT_LT (e2e::x::countDifferentPixels (valueBack, valueAt04, 24), value.getWidth() * value.getHeight() / 100);
+        << "back at 0.4 the knob looks as it did: " << e2e::x::save (knobAt04, "plugin-window-knob-at-0.4").getFullPathName()
+        << ", " << e2e::x::save (knobBack, "plugin-window-knob-back-at-0.4").getFullPathName();
+    EXPECT_LT (e2e::x::countDifferentPixels (valueBack, valueAt04, 24), value.getWidth() * value.getHeight() / 100)
+        << e2e::x::save (valueAt04, "plugin-window-value-at-0.4").getFullPathName()
+        << ", " << e2e::x::save (valueBack, "plugin-window-value-back-at-0.4").getFullPathName();
 }
 
 TEST_F (PluginWindow, DragOnTheFeedbackKnobReachesTheHostInOneGesture)
@@ -99,7 +102,7 @@ TEST_F (PluginWindow, DragOnTheFeedbackKnobReachesTheHostInOneGesture)
     const auto knob = box ("#k-fb").getCentre();
     e2e::x::drag (knob, knob - juce::Point<int> (0, 40));
     ASSERT_TRUE (e2e::waitFor ("the host to see the Feedback gesture end", [&] { return gesturesOf ("fb").contains ("end fb"); }))
-        << editor.getGestures().joinIntoString (", ");
+        << editor.getGestures().joinIntoString (", ") << "; the view: " << e2e::x::save (e2e::x::capture (editor.getViewOnScreen()), "plugin-window-drag-failed").getFullPathName();
 
     EXPECT_GT (editor.getParameter ("fb"), before + 0.05f) << "dragging up raised Feedback";
     EXPECT_EQ (gesturesOf ("fb"), juce::StringArray ("begin fb", "end fb"));
@@ -114,7 +117,8 @@ TEST_F (PluginWindow, ClickOnNormalTurnsPingPongOffInOneGesture)
     ASSERT_TRUE (e2e::waitFor ("the host to see the mode's gesture end", [&] { return editor.getGestures().contains ("end pingpong"); }))
         << editor.getGestures().joinIntoString (", ");
 
-    EXPECT_LT (editor.getParameter ("pingpong"), 0.5f);
+    EXPECT_TRUE (e2e::waitFor ("the host to see ping-pong off", [&] { return editor.getParameter ("pingpong") < 0.5f; }, 5000))
+        << "the view: " << e2e::x::save (e2e::x::capture (editor.getViewOnScreen()), "plugin-window-click-failed").getFullPathName();
     EXPECT_EQ (editor.getGestures(), juce::StringArray ("begin pingpong", "end pingpong"));
 }
 

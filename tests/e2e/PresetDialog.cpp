@@ -59,24 +59,27 @@ testing::AssertionResult choose (const juce::String& dialog, const juce::File& f
     if (area.isEmpty())
         return testing::AssertionFailure() << "the file dialog " << dialog << " is not on the screen";
 
-    auto before = e2e::x::capture (area);
+    // The location field and what is typed into it show in the dialog's top strip; below it
+    // the file list may still be filling in.
+    const auto top = area.withHeight (juce::jmin (area.getHeight(), 120));
+    auto before = e2e::x::capture (top);
 
     if (auto located = e2e::perform (e2e::Step ("Ctrl+L in the file dialog", [&]
                                                 {
                                                     e2e::x::focus (dialog);
                                                     e2e::x::key ("ctrl+l");
                                                 })
-                                         .until ("the dialog to show its location field", e2e::x::differsFrom (area, before))); ! located)
+                                         .until ("the dialog to show its location field", e2e::x::differsFrom (top, before))); ! located)
         return located;
 
     if (auto still = waitUntilStill ("the file dialog to hold still with its location field", area); ! still)
         return still;
 
-    before = e2e::x::capture (area);
+    before = e2e::x::capture (top);
 
     // Pasted in one piece: typed key by key, the path could race the field's completion.
     if (auto pasted = e2e::perform (e2e::Step ("pasting the path into the location field", [&] { e2e::x::paste (file.getFullPathName()); })
-                                        .until ("the path to show in the dialog", e2e::x::differsFrom (area, before))
+                                        .until ("the path to show in the location field", e2e::x::differsFrom (top, before))
                                         .undoing ([] { e2e::x::key ("ctrl+a"); })); ! pasted)
         return pasted;
 

@@ -89,15 +89,15 @@ testing::AssertionResult StandaloneUnderTest::waitForPage (int timeoutMs)
     processes = e2e::proc::helperTree (helpers[0]);
 
     // The web view's window: the program's window of the page's size, showing the page.
-    auto settled = e2e::x::showsSettledPage ([this] { return view; });
-    return e2e::waitFor ("the program's window to take the page's shape and show the page, holding still", [&]
+    auto ready = layout.showsTheReadyPage ([this] { return view; });
+    return e2e::waitFor ("the program's window to take the page's shape and show the page as the ready editor shows it", [&]
     {
         for (const auto& w : programWindows())
             if (w.getWidth() == layout.getView().getWidth() && w.getHeight() == layout.getView().getHeight())
                 view = w;
 
-        return ! view.isEmpty() && settled();
-    }, timeoutMs);
+        return ! view.isEmpty() && ready();
+    }, timeoutMs) << "; what it showed: " << e2e::x::save (e2e::x::capture (view), "standalone-not-ready").getFullPathName();
 }
 
 juce::Rectangle<int> StandaloneUnderTest::getWholeWindow() const

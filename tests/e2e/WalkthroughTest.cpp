@@ -57,7 +57,9 @@ TEST_F (WalkthroughInAHost, TurningMixUpOnThePageMakesTheEchoesLouder)
 
     const auto knob = box ("#k-mix").getCentre();
     e2e::x::drag (knob, knob - juce::Point<int> (0, 80));
-    ASSERT_TRUE (e2e::waitFor ("the host to see Mix go up", [&] { return editor.getParameter ("mix") > mixBefore + 0.1f; }));
+    ASSERT_TRUE (e2e::waitFor ("the host to see Mix go up", [&] { return editor.getParameter ("mix") > mixBefore + 0.1f; }))
+        << "gestures: " << editor.getGestures().joinIntoString (", ")
+        << "; the view: " << e2e::x::save (e2e::x::capture (editor.getViewOnScreen()), "walkthrough-drag-failed").getFullPathName();
 
     const auto after = echoEnergy (editor.getPlugin());
     std::cout << "Mix " << mixBefore << " -> " << editor.getParameter ("mix") << ": echo energy " << before << " -> " << after << std::endl;

@@ -2,6 +2,7 @@
 
 #include "GuiTestProgram.h"
 #include "MessageThread.h"
+#include "ScreenGrab.h"
 #include "Steps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -146,17 +147,21 @@ void focus (const juce::String& window)
 
 juce::Image capture (juce::Rectangle<int> area)
 {
-    const auto file = temporaryHome().getChildFile ("capture.png");
-    file.deleteFile();
+    std::vector<std::uint32_t> pixels;
 
-    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
-                          + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY());
-
-    if (! runTool ({ "import", "-silent", "-window", "root", "-crop", geometry, "+repage", "png:" + file.getFullPathName() }))
+    if (! grabScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+    {
+        ADD_FAILURE() << "could not capture the screen at " << area.toString();
         return {};
+    }
 
-    auto image = juce::ImageFileFormat::loadFrom (file);
-    EXPECT_TRUE (image.isValid()) << "could not read the screenshot " << file.getFullPathName();
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            data.setPixelColour (x, y, juce::Colour (pixels[static_cast<size_t> (y * area.getWidth() + x)]));
+
     return image;
 }
 
@@ -218,9 +223,9 @@ juce::Rectangle<int> geometryOf (const juce::String& window)
     return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
 }
 
-juce::File save (const juce::Image& image, const juce::String& name)
+juce::File save (const juce::Image& image, const juce::String& name, const juce::File& folder)
 {
-    const auto file = artifactsFolder().getChildFile (name + ".png");
+    const auto file = (folder == juce::File() ? artifactsFolder() : folder).getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-// Real input and screenshots on the X display, through xdotool and ImageMagick's import, as
-// a user's mouse and keyboard and a screen capture would see the windows: what goes on inside
+// Real input and screen captures on the X display, through xdotool and the X server's own
+// pixels, as a user's mouse and keyboard and a screen capture would see the windows: what goes on inside
 // another process's window (a plug-in's web view) is reached the same way as our own.
 // Positions are screen pixels. Every call fails the running test when its tool fails.
 namespace e2e::x
@@ -56,8 +56,8 @@ std::function<bool()> holdsStill (juce::Rectangle<int> area);
 // Where `window` is on the screen; empty when the X server does not know it.
 juce::Rectangle<int> geometryOf (const juce::String& window);
 
-// Saves `image` as <repo>/test-artifacts/<name>.png and returns the file.
-juce::File save (const juce::Image& image, const juce::String& name);
+// Saves `image` as <folder>/<name>.png, by default in <repo>/test-artifacts, and returns the file.
+juce::File save (const juce::Image& image, const juce::String& name, const juce::File& folder = {});
 
 // How many pixels of two images of one size differ by more than `tolerance` in any channel.
 int countDifferentPixels (const juce::Image& a, const juce::Image& b, int tolerance = 8);
