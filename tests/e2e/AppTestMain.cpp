@@ -25,6 +25,10 @@ int writePageLayout (const juce::File& file)
         return 1;
     juce::DynamicObject::Ptr layout = new juce::DynamicObject();
     const auto view = editor.getWebViewOnScreen();
+    // Pictured once the screen has caught up with the page.
+    if (! e2e::waitFor ("the ready page to hold still on the screen", e2e::x::holdsStill (view)))
+        return 1;
+
     e2e::x::save (e2e::x::capture (view), file.getFileNameWithoutExtension(), file.getParentDirectory());
     layout->setProperty ("view", juce::Array<juce::var> { view.getWidth(), view.getHeight() });
 

@@ -25,11 +25,11 @@ public:
     EditorUnderTest();
     ~EditorUnderTest();
 
-    // Waits until the page takes input where it was measured: it has said "ready", received its
-    // first "state", reported its height with "fit", and the window has taken that shape, with
-    // the page scaled to fill it. Before that the page is shown at the window's first size and
-    // moves when the window takes its shape, so a press measured and made in between lands
-    // beside its control.
+    // Waits until the page takes input where it was measured: it has received its first
+    // "state" (before it, the page sends none of the user's changes), its fonts have loaded,
+    // its last "fit" is its height as it is now, and the window has that shape with the page
+    // scaled to fill it. While its fonts load, the page lays out with other metrics (824 px
+    // high, not 811) and its controls sit some pixels from where they end up.
     testing::AssertionResult waitForPage (int timeoutMs = 30000);
 
     // Waits until the page has run every task queued so far (such as the hand-back it books

@@ -13,13 +13,13 @@ namespace
 // Windows named "Tolvane Delay" on the screen, from the X server's window tree.
 std::vector<juce::Rectangle<int>> programWindows()
 {
-    juce::ChildProcess xwininfo;
     std::vector<juce::Rectangle<int>> result;
+    const auto tree = e2e::x::outputOf ({ "xwininfo", "-root", "-tree" });
 
-    if (! xwininfo.start (juce::StringArray { "xwininfo", "-root", "-tree" }))
+    if (! tree.has_value())
         return result;
 
-    for (const auto& line : juce::StringArray::fromLines (xwininfo.readAllProcessOutput()))
+    for (const auto& line : juce::StringArray::fromLines (*tree))
     {
         if (! line.contains ("\"Tolvane Delay\": "))
             continue;

@@ -9,38 +9,87 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace e2e::x
 {
 namespace
 {
-// Runs the tool and returns its output; nothing when it could not run or failed (with a
-// failure of the test unless `mayFail`).
+// Runs the tool with its output going to a file, and with no descriptor of ours but the
+// standard ones: a pipe to it could be inherited by a program that the code under test starts
+// meanwhile (a file dialog), which would hold it open, and reading it to its end would then
+// wait as long as that program runs. Returns the output; nothing when the tool could not run
+// or failed (with a failure of the test unless `mayFail`).
 std::optional<juce::String> runToolFor (const juce::StringArray& command, bool mayFail = false)
 {
-    juce::ChildProcess tool;
+    const auto outputFile = temporaryHome().getChildFile ("tool-output-" + juce::String (juce::Time::getMillisecondCounter()) + ".txt");
+    const auto outputPath = outputFile.getFullPathName().toStdString();
+    std::vector<std::string> arguments;
 
-    if (! tool.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+    for (const auto& a : command)
+        arguments.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+
+    argv.push_back (nullptr);
+
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        const auto out = open (outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+        if (out < 0 || dup2 (out, 1) < 0 || dup2 (out, 2) < 0)
+            _exit (126);
+
+        for (int fd = 3; fd < 4096; ++fd)
+            close (fd);
+
+        execvp (argv[0], argv.data());
+        _exit (127);
+    }
+
+    if (pid < 0)
     {
         ADD_FAILURE() << "could not start " << command.joinIntoString (" ");
         return std::nullopt;
     }
 
-    const auto output = tool.readAllProcessOutput();
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
 
-    if (! tool.waitForProcessToFinish (10000))
+    while (waitpid (pid, &status, WNOHANG) != pid)
     {
-        tool.kill();
-        ADD_FAILURE() << command.joinIntoString (" ") << " did not finish within 10 s";
-        return std::nullopt;
+        if (std::chrono::steady_clock::now() > end)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            outputFile.deleteFile();
+            ADD_FAILURE() << command.joinIntoString (" ") << " did not finish within 10 s";
+            return std::nullopt;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
-    if (tool.getExitCode() != 0)
+    const auto output = outputFile.loadFileAsString();
+    outputFile.deleteFile();
+
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
     {
         if (! mayFail)
-            ADD_FAILURE() << command.joinIntoString (" ") << " failed (" << (int) tool.getExitCode() << "): " << output;
+            ADD_FAILURE() << command.joinIntoString (" ") << " failed (" << status << "): " << output;
 
         return std::nullopt;
     }
@@ -62,6 +111,11 @@ void xdotool (const juce::StringArray& arguments)
 
 juce::String coordinate (int v) { return juce::String (v); }
 } // namespace
+
+std::optional<juce::String> outputOf (const juce::StringArray& command)
+{
+    return runToolFor (command);
+}
 
 void moveTo (juce::Point<int> p)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 // Real input and screen captures on the X display, through xdotool and the X server's own
 // pixels, as a user's mouse and keyboard and a screen capture would see the windows: what goes on inside
@@ -31,6 +32,10 @@ void key (const juce::String& keyName);   // an X key name: "Return", "space", "
 // in the focused field in one piece, where typing it key by key could race a field's
 // completion.
 void paste (const juce::String& text);
+
+// What a command-line tool (xwininfo, ...) prints; nothing, and a failure of the test, when
+// it fails. Run the way every tool here is run: with no descriptor of ours but the standard ones.
+std::optional<juce::String> outputOf (const juce::StringArray& command);
 
 // The shown windows whose title is exactly `title`, as X window IDs.
 juce::StringArray windowsTitled (const juce::String& title);
