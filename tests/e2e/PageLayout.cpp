@@ -58,11 +58,6 @@ std::function<bool()> PageLayout::showsTheReadyPage (std::function<juce::Rectang
         if (area.getWidth() != readyPage.getWidth() || area.getHeight() != readyPage.getHeight())
             return false;
 
-        if (e2e::x::countDifferentPixels (e2e::x::capture (area), readyPage, 24) < area.getWidth() * area.getHeight() / 100)
-            return true;
-
-        // What it was compared with, for the report of a failed wait.
-        e2e::x::save (readyPage, "ready-page");
-        return false;
+        return e2e::x::countDifferentPixels (e2e::x::capture (area), readyPage, 24) < area.getWidth() * area.getHeight() / 100;
     };
 }

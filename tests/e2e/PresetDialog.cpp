@@ -25,6 +25,11 @@ testing::AssertionResult waitUntilStill (const juce::String& what, juce::Rectang
     auto still = e2e::x::holdsStill (area);
     return e2e::waitFor (what, [&] { return still() && drawn (e2e::x::capture (area)); });
 }
+// The dialog as it is now, saved for the report of a step that it did not take.
+juce::String pictured (juce::Rectangle<int> area)
+{
+    return "the dialog, pictured in " + e2e::x::save (e2e::x::capture (area), "file-dialog-" + juce::String (juce::Time::currentTimeMillis())).getFullPathName();
+}
 } // namespace
 
 juce::StringArray shown()
@@ -69,7 +74,8 @@ testing::AssertionResult choose (const juce::String& dialog, const juce::File& f
                                                     e2e::x::focus (dialog);
                                                     e2e::x::key ("ctrl+l");
                                                 })
-                                         .until ("the dialog to show its location field", e2e::x::differsFrom (top, before))); ! located)
+                                         .until ("the dialog to show its location field", e2e::x::differsFrom (top, before))
+                                         .reportingWhatWasSeen ([area] { return pictured (area); })); ! located)
         return located;
 
     if (auto still = waitUntilStill ("the file dialog to hold still with its location field", area); ! still)
@@ -80,7 +86,8 @@ testing::AssertionResult choose (const juce::String& dialog, const juce::File& f
     // Pasted in one piece: typed key by key, the path could race the field's completion.
     if (auto pasted = e2e::perform (e2e::Step ("pasting the path into the location field", [&] { e2e::x::paste (file.getFullPathName()); })
                                         .until ("the path to show in the location field", e2e::x::differsFrom (top, before))
-                                        .undoing ([] { e2e::x::key ("ctrl+a"); })); ! pasted)
+                                        .undoing ([] { e2e::x::key ("ctrl+a"); })
+                                        .reportingWhatWasSeen ([area] { return pictured (area); })); ! pasted)
         return pasted;
 
     // Its completion may still open a list under the field; Enter must find it settled.

@@ -154,8 +154,10 @@ TEST_F (PresetFiles, ASecondLoadReplacesTheOpenDialog)
     juce::String second;
     ASSERT_TRUE (e2e::waitFor ("the first dialog to go and a second one to come", [&]
     {
-        if (const auto ids = presetDialog::shown(); ids.size() == 1 && e2e::x::processOf (ids[0]) != firstProcess)
-            second = ids[0];
+        // A window that goes while it is asked about has no process: that is the first one going.
+        if (const auto ids = presetDialog::shown(); ids.size() == 1)
+            if (const auto process = e2e::x::processOf (ids[0]); process > 0 && process != firstProcess)
+                second = ids[0];
 
         return second.isNotEmpty();
     })) << "shown: " << presetDialog::shown().joinIntoString (", ");

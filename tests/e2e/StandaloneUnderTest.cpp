@@ -14,7 +14,8 @@ namespace
 std::vector<juce::Rectangle<int>> programWindows()
 {
     std::vector<juce::Rectangle<int>> result;
-    const auto tree = e2e::x::outputOf ({ "xwininfo", "-root", "-tree" });
+    // A window that goes while xwininfo walks the tree makes it fail: then none is found this time.
+    const auto tree = e2e::x::outputOf ({ "xwininfo", "-root", "-tree" }, true);
 
     if (! tree.has_value())
         return result;
@@ -89,8 +90,8 @@ testing::AssertionResult StandaloneUnderTest::waitForPage (int timeoutMs)
     processes = e2e::proc::helperTree (helpers[0]);
 
     // The web view's window: the program's window of the page's size, showing the page.
-    auto ready = layout.showsTheReadyPage ([this] { return view; });
-    return e2e::waitFor ("the program's window to take the page's shape and show the page as the ready editor shows it", [&]
+    auto ready = e2e::x::showsSettledPage ([this] { return view; });
+    return e2e::waitFor ("the program's window to take the page's shape and show the page, holding still", [&]
     {
         for (const auto& w : programWindows())
             if (w.getWidth() == layout.getView().getWidth() && w.getHeight() == layout.getView().getHeight())

@@ -112,9 +112,9 @@ void xdotool (const juce::StringArray& arguments)
 juce::String coordinate (int v) { return juce::String (v); }
 } // namespace
 
-std::optional<juce::String> outputOf (const juce::StringArray& command)
+std::optional<juce::String> outputOf (const juce::StringArray& command, bool mayFail)
 {
-    return runToolFor (command);
+    return runToolFor (command, mayFail);
 }
 
 void moveTo (juce::Point<int> p)

@@ -33,9 +33,10 @@ void key (const juce::String& keyName);   // an X key name: "Return", "space", "
 // completion.
 void paste (const juce::String& text);
 
-// What a command-line tool (xwininfo, ...) prints; nothing, and a failure of the test, when
-// it fails. Run the way every tool here is run: with no descriptor of ours but the standard ones.
-std::optional<juce::String> outputOf (const juce::StringArray& command);
+// What a command-line tool (xwininfo, ...) prints; nothing when it fails, and then a failure
+// of the test unless `mayFail`. Run the way every tool here is run: with no descriptor of ours
+// but the standard ones.
+std::optional<juce::String> outputOf (const juce::StringArray& command, bool mayFail = false);
 
 // The shown windows whose title is exactly `title`, as X window IDs.
 juce::StringArray windowsTitled (const juce::String& title);
