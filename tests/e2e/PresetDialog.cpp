@@ -83,8 +83,7 @@ testing::AssertionResult choose (const juce::String& dialog, const juce::File& f
 
     before = e2e::x::capture (top);
 
-    // Pasted in one piece: typed key by key, the path could race the field's completion.
-    if (auto pasted = e2e::perform (e2e::Step ("pasting the path into the location field", [&] { e2e::x::paste (file.getFullPathName()); })
+    if (auto pasted = e2e::perform (e2e::Step ("typing the path into the location field", [&] { e2e::x::type (file.getFullPathName()); })
                                         .until ("the path to show in the location field", e2e::x::differsFrom (top, before))
                                         .undoing ([] { e2e::x::key ("ctrl+a"); })
                                         .reportingWhatWasSeen ([area] { return pictured (area); })); ! pasted)

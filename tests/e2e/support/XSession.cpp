@@ -173,12 +173,6 @@ void key (const juce::String& keyName)
     xdotool ({ "key", keyName });
 }
 
-void paste (const juce::String& text)
-{
-    onMessageThread ([&] { juce::SystemClipboard::copyTextToClipboard (text); });
-    key ("ctrl+v");
-}
-
 juce::StringArray windowsTitled (const juce::String& title)
 {
     // xdotool takes the name as a regular expression, and finds nothing with status 1.

@@ -28,11 +28,6 @@ void wheel (juce::Point<int> p, int steps);
 void type (const juce::String& text);
 void key (const juce::String& keyName);   // an X key name: "Return", "space", "Escape", "ctrl+l"
 
-// Puts `text` on the clipboard (this program serves it) and presses Ctrl+V: the text arrives
-// in the focused field in one piece, where typing it key by key could race a field's
-// completion.
-void paste (const juce::String& text);
-
 // What a command-line tool (xwininfo, ...) prints; nothing when it fails, and then a failure
 // of the test unless `mayFail`. Run the way every tool here is run: with no descriptor of ours
 // but the standard ones.
