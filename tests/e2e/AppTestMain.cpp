@@ -1,5 +1,6 @@
 #include "EditorUnderTest.h"
 #include "support/GuiTestProgram.h"
+#include "support/XSession.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,21 @@ const char* const layoutElements[] { "#k-fb", "#k-fb ~ .kval", "#k-mix", "#k-mix
 const char* const presetWindowElements[] { "#pwName", "#pwLoad", "#pwList", "#pwList .prow:last-child .pick", "#pwList .del" };
 
 // --layout=<file>: writes where those elements are, in the web view's pixels, as JSON
-// { "view": [w, h], "fit": h, "<selector>": [x, y, w, h], ... }, then ends.
+// { "view": [w, h], "fit": h, "<selector>": [x, y, w, h], ... }, and how the ready page
+// looks, as the PNG file of the same name, then ends.
 int writePageLayout (const juce::File& file)
 {
     EditorUnderTest editor;
 
     if (! editor.waitForPage())
         return 1;
-
-    e2e::pause (1000);   // the page's height report and the window's re-fit are over
     juce::DynamicObject::Ptr layout = new juce::DynamicObject();
     const auto view = editor.getWebViewOnScreen();
+    // Pictured once the screen has caught up with the page.
+    if (! e2e::waitFor ("the ready page to hold still on the screen", e2e::x::holdsStill (view)))
+        return 1;
+
+    e2e::x::save (e2e::x::capture (view), file.getFileNameWithoutExtension(), file.getParentDirectory());
     layout->setProperty ("view", juce::Array<juce::var> { view.getWidth(), view.getHeight() });
 
     const auto measure = [&] (const char* selector)
@@ -45,11 +50,14 @@ int writePageLayout (const juce::File& file)
     editor.ask (juce::String ("(() => { $_('psOpen').click(); $_('pwName').value = 'Layout'; $_('pwSave').click(); return 1; }) ()")
                     .replace ("$_", "document.getElementById"));
 
-    for (int waited = 0; waited < 20000 && ! editor.boxOf ("#pwList .del").has_value(); waited += 100)
-        e2e::pause (100);
+    if (! e2e::waitFor ("the saved preset's row in the list", [&] { return editor.boxOf ("#pwList .del").has_value(); }))
+        return 1;
 
-    editor.ask ("(l => { l.scrollTop = l.scrollHeight; return 1; }) (document.getElementById ('pwList'))");
-    e2e::pause (500);
+    // Scrolled at once, without smooth scrolling, so the boxes are measured where they stay.
+    if (! editor.waitForAnswer ("(l => { l.scrollTo ({ top: l.scrollHeight, behavior: 'instant' }); "
+                                "return l.scrollTop + l.clientHeight >= l.scrollHeight - 1 ? 'at its end' : ''; }) (document.getElementById ('pwList'))",
+                                "at its end"))
+        return 1;
 
     for (const auto* selector : presetWindowElements)
         if (! measure (selector))

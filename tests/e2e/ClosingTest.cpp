@@ -18,31 +18,26 @@ juce::File settingsFile()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tolvane Delay/settings.xml");
 }
 
-bool allGone (const std::vector<e2e::proc::Process>& processes, int timeoutMs)
+testing::AssertionResult allGone (const std::vector<e2e::proc::Process>& processes)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 100, e2e::pause (100))
-        if (e2e::proc::stillRunning (processes).empty())
-            return true;
+    auto result = e2e::waitFor ("the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000);
 
-    return false;
+    if (! result)
+        result << "; left behind: " << e2e::proc::describe (e2e::proc::stillRunning (processes));
+
+    return result;
 }
 
-bool holdDown (EditorUnderTest& editor, const juce::String& selector, const juce::String& parameterId)
+testing::AssertionResult holdDown (EditorUnderTest& editor, const juce::String& selector, const juce::String& parameterId)
 {
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        editor.clearHostCalls();
-        e2e::x::pressAt (editor.centreOnScreen (selector));
-
-        if (e2e::waitUntil ([&] { return editor.getHostCalls().contains ("begin " + parameterId); }, 5000))
-            return true;
-
-        std::cout << "press " << attempt + 1 << " on " << selector << " began no gesture" << std::endl;
-        e2e::x::release();
-        e2e::pause (1000);
-    }
-
-    return false;
+    return e2e::perform (editor.inputStep ("press and hold on " + selector, [&]
+                                           {
+                                               editor.clearHostCalls();
+                                               e2e::x::pressAt (editor.centreOnScreen (selector));
+                                           })
+                             .until ("the host sees \"begin " + parameterId + "\"",
+                                     [&] { return editor.getHostCalls().contains ("begin " + parameterId); }, 5000)
+                             .undoing ([] { e2e::x::release(); }));
 }
 
 juce::String timeSince (juce::uint32 start)
@@ -82,9 +77,7 @@ TEST (Closing, EndsTheHeldGestureWritesTheWaitingScaleAndLeavesNoProcess)
     ASSERT_FALSE (processes.empty()) << "the web view runs in a helper process";
     std::cout << "web view processes: " << e2e::proc::describe (processes) << std::endl;
 
-    // The user holds the Mix knob down. On a busy machine the web view can miss the first
-    // press on a freshly shown page (it shows the page, has sent nothing, and no gesture
-    // begins), so a press that brings no gesture is let go and made again.
+    // The user holds the Mix knob down.
     ASSERT_TRUE (holdDown (editor, "#k-mix", "mix"));
     settingsFile().deleteFile();
 
@@ -103,23 +96,36 @@ TEST (Closing, EndsTheHeldGestureWritesTheWaitingScaleAndLeavesNoProcess)
     EXPECT_EQ (gestures, juce::StringArray ("begin mix", "end mix")) << "the held gesture ends once";
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("windowScale2=\"1.200000047683716\""))
         << "the waiting scale is written: " << settingsFile().loadFileAsString();
-    EXPECT_TRUE (allGone (processes, 5000)) << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (processes));
+    EXPECT_TRUE (allGone (processes));
 }
 
 // Closed before the helper process runs its loop, while it starts, and once it runs.
 TEST (Closing, AtOnceAfterOpeningNeitherHangsNorLeavesAProcess)
 {
-    for (const auto delay : { 0, 20, 100, 400, 1500 })
+    struct Moment
+    {
+        const char* name;
+        std::function<bool (EditorUnderTest&)> reached;
+    };
+
+    const Moment moments[] {
+        { "at once", [] (EditorUnderTest&) { return true; } },
+        { "once the web view's helper process runs", [] (EditorUnderTest&) { return ! e2e::proc::webViewHelpersOf (getpid()).empty(); } },
+        { "once the web view asked for the page", [] (EditorUnderTest& e) { return ! e.getRequests().isEmpty(); } },
+        { "once the page said \"ready\"", [] (EditorUnderTest& e) { return e.recordedNames ("out").contains ("ready"); } },
+        { "once the page is shown", [] (EditorUnderTest& e) { return static_cast<bool> (e.waitForPage()); } },
+    };
+
+    for (const auto& moment : moments)
     {
         EditorUnderTest editor;
-        e2e::pause (delay);
+        ASSERT_TRUE (e2e::waitFor (moment.name, [&] { return moment.reached (editor); }, 30000));
         const auto start = juce::Time::getMillisecondCounter();
         editor.close();
-        std::cout << "opened, closed after " << delay << " ms; closing took " << timeSince (start) << std::endl;
+        std::cout << "opened, closed " << moment.name << "; closing took " << timeSince (start) << std::endl;
     }
 
-    EXPECT_TRUE (allGone (e2e::proc::descendantsOf (getpid()), 5000))
-        << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (e2e::proc::descendantsOf (getpid())));
+    EXPECT_TRUE (allGone (e2e::proc::descendantsOf (getpid())));
 }
 
 // The embedded window handles a resize after the message loop's next turn: by then the
@@ -130,13 +136,18 @@ TEST (Closing, RightAfterAResizeDoesNotCrash)
     {
         EditorUnderTest editor;
 
+        // Without the page, the web view's window is embedded once the web view asks for it.
         if (waitForThePage)
+        {
             ASSERT_TRUE (editor.waitForPage());
+        }
         else
-            e2e::pause (300);
+        {
+            ASSERT_TRUE (e2e::waitFor ("the web view to ask for the page", [&] { return ! editor.getRequests().isEmpty(); }));
+        }
 
         editor.closeRightAfter ([] (juce::AudioProcessorEditor& e) { e.setSize (600, 650); });
-        e2e::pause (1000);   // anything queued for the deleted window runs now
+        e2e::watchFor (1000);   // anything queued for the deleted window runs now
     }
 
     SUCCEED() << "still running";

@@ -141,7 +141,9 @@ private:
                 return;
 
             case Phase::exchanging:
-                if (elapsed < 1500)
+                // The editor has taken the page's "fit" and "touch" (or time is up, and the
+                // checks say what is missing).
+                if (! (host.calls.contains ("begin fb") && window->getContentComponent()->getHeight() == 852) && elapsed < 10000)
                     return;
 
                 check (! window->getContentComponent()->hasKeyboardFocus (false), "the editor starts without the keyboard focus");
@@ -150,7 +152,7 @@ private:
                 return;
 
             case Phase::unfocusing:
-                if (elapsed < 1000)
+                if (! editorTookFocus && elapsed < 10000)
                     return;
 
                 checkFit();
@@ -163,8 +165,17 @@ private:
                     if (! waitingForAnswer)
                         evaluate (askThePage, [this] (const juce::var& answer)
                         {
-                            if (const auto parsed = juce::JSON::parse (answer.toString()); parsed.hasProperty ("events"))
-                                pageAnswer = parsed;
+                            // Asked again until the page has seen a few of the editor's ticks
+                            // after its answer to "ready".
+                            const auto parsed = juce::JSON::parse (answer.toString());
+                            const auto* received = parsed["received"].getArray();
+
+                            if (! parsed.hasProperty ("events") || received == nullptr)
+                                return;
+
+                            for (int i = 0; i < received->size(); ++i)
+                                if ((*received)[i]["name"] == "presetList" && received->size() - i >= 8)
+                                    pageAnswer = parsed;
                         });
 
                     return;
@@ -254,7 +265,7 @@ private:
 
         if (! pageAnswer.has_value())
         {
-            check (false, "the page answered a script within 10 s");
+            check (false, "the page answered a script, with the editor's ticks after \"ready\" in its record, within 10 s");
             return;
         }
 

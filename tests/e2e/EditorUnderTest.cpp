@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -19,6 +20,13 @@ const char* const recorder = R"js(<script>
     bridge.addEventListener(n, p => log.push({ d: 'in', n, p: n === 'meters' ? null : p }));
   const emit = bridge.emitEvent.bind(bridge);
   bridge.emitEvent = (n, p) => { log.push({ d: 'out', n, p }); emit(n, p); };
+  const input = window.e2eInput = [];
+  const name = t => t instanceof Element ? t.tagName.toLowerCase() + (t.id ? '#' + t.id : '')
+                                          + (typeof t.className === 'string' && t.className ? '.' + t.className.split(' ').join('.') : '')
+                                        : String(t);
+  for (const type of ['pointerdown', 'pointerup', 'click', 'dblclick', 'keydown'])
+    addEventListener(type, e => input.push(type + ' ' + (e.key || '') + (e.clientX !== undefined ? '@' + e.clientX + ',' + e.clientY : '')
+                                           + ' on ' + name(e.target) + ' at ' + Math.round(performance.now()) + ' ms'), true);
 })();
 </script>)js";
 } // namespace
@@ -36,11 +44,7 @@ EditorUnderTest::EditorUnderTest()
                                                                          return serve (path);
                                                                      });
 
-        window = std::make_unique<juce::DocumentWindow> ("Tolvane Delay", juce::Colours::black, juce::DocumentWindow::closeButton);
-        window->setContentOwned (editor.release(), true);
-        window->setTopLeftPosition (20, 20);
-        window->setVisible (true);
-        window->toFront (true);
+        window.open ("Tolvane Delay", std::move (editor));
     }, "opening the editor");
 }
 
@@ -78,68 +82,53 @@ std::optional<juce::WebBrowserComponent::Resource> EditorUnderTest::serve (const
     return resource;
 }
 
-bool EditorUnderTest::waitForPage (int timeoutMs)
+testing::AssertionResult EditorUnderTest::waitForPage (int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    // The page's last "fit" is its stage's height as it is now (fonts loaded, so no other is
+    // due), and the stage, scaled, fills the web view both ways, at the editor's size.
+    const juce::String fitted = R"js((() => {
+        const fits = window.e2eLog.filter (e => e.d === 'out' && e.n === 'fit');
+        const stage = document.getElementById ('stage');
+        if (! fits.length || ! stage || document.fonts.status !== 'loaded'
+            || ! window.e2eLog.some (e => e.d === 'in' && e.n === 'state')) return '';
+        const r = stage.getBoundingClientRect();
+        return Math.abs (fits[fits.length - 1].p.h - stage.offsetHeight) <= 1
+               && Math.abs (r.width - innerWidth) <= 2 && Math.abs (r.height - innerHeight) <= 2
+            ? innerWidth + 'x' + innerHeight : '';
+    }) ())js";
 
-    while (juce::Time::getMillisecondCounter() < end && ! recordedNames ("in").contains ("state"))
-        e2e::pause (100);
-
-    // The page reports its height when its fonts are ready and again 300 ms after "ready"; the
-    // window takes that shape and the page scales itself to it. Controls hold still after that.
-    for (auto lastHeight = -1; juce::Time::getMillisecondCounter() < end;)
+    return e2e::waitFor ("the page to have its \"state\" and fill the window of the size it reported with \"fit\"", [&]
     {
-        e2e::pause (500);
-        const auto height = getEditorHeight();
-
-        if (height == lastHeight)
-            return recordedNames ("in").contains ("state");
-
-        lastHeight = height;
-    }
-
-    return false;
+        const auto size = askText (fitted);
+        return size.isNotEmpty() && size == juce::String (getEditorWidth()) + "x" + juce::String (getEditorHeight());
+    }, timeoutMs);
 }
 
-bool EditorUnderTest::isOpen()
+testing::AssertionResult EditorUnderTest::waitForPageTasks()
 {
-    return e2e::onMessageThread ([this] { return window != nullptr; });
-}
-
-void EditorUnderTest::close()
-{
-    e2e::onMessageThread ([this] { window = nullptr; }, "closing the editor");
-}
-
-void EditorUnderTest::closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct)
-{
-    e2e::onMessageThread ([&]
-    {
-        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (window->getContentComponent()))
-            lastAct (*editor);
-
-        window = nullptr;
-    }, "closing the editor");
+    // Behind two rounds of tasks: one booked by the last input's handlers may book another.
+    ask ("(() => { window.e2eTasksDone = false; setTimeout (() => setTimeout (() => window.e2eTasksDone = true)); return 1; }) ()");
+    return e2e::waitFor ("the page to run the tasks queued so far", [&] { return askText ("window.e2eTasksDone ? 'done' : ''") == "done"; }, 10000);
 }
 
 bool EditorUnderTest::editorHasKeyboardFocus()
 {
-    return e2e::onMessageThread ([this] { return window->getContentComponent()->hasKeyboardFocus (false); });
+    return e2e::onMessageThread ([this] { return window.get()->getContentComponent()->hasKeyboardFocus (false); });
 }
 
 void EditorUnderTest::editorGrabsKeyboardFocus()
 {
-    e2e::onMessageThread ([this] { window->getContentComponent()->grabKeyboardFocus(); });
+    e2e::onMessageThread ([this] { window.get()->getContentComponent()->grabKeyboardFocus(); });
 }
 
 int EditorUnderTest::getEditorWidth()
 {
-    return e2e::onMessageThread ([this] { return window->getContentComponent()->getWidth(); });
+    return e2e::onMessageThread ([this] { return window.get()->getContentComponent()->getWidth(); });
 }
 
 int EditorUnderTest::getEditorHeight()
 {
-    return e2e::onMessageThread ([this] { return window->getContentComponent()->getHeight(); });
+    return e2e::onMessageThread ([this] { return window.get()->getContentComponent()->getHeight(); });
 }
 
 juce::WebBrowserComponent* EditorUnderTest::findWebView() const
@@ -214,7 +203,7 @@ std::optional<juce::var> EditorUnderTest::ask (const juce::String& expression, i
                 break;   // someone else's answer: ask again
             }
 
-            e2e::pause (20);
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
     }
 
@@ -238,9 +227,27 @@ juce::String EditorUnderTest::askText (const juce::String& expression)
     return ask (expression).value_or (juce::var()).toString();
 }
 
-bool EditorUnderTest::waitForAnswer (const juce::String& expression, const juce::String& expected, int timeoutMs)
+testing::AssertionResult EditorUnderTest::waitForAnswer (const juce::String& expression, const juce::String& expected, int timeoutMs)
 {
-    return e2e::waitFromTestThread ([&] { return askText (expression) == expected; }, timeoutMs);
+    juce::String last;
+    auto result = e2e::waitFor ("the page to answer \"" + expected + "\" to " + expression,
+                                [&] { return (last = askText (expression)) == expected; }, timeoutMs);
+
+    if (! result)
+        result << " (its last answer: \"" << last << "\")";
+
+    return result;
+}
+
+e2e::Step EditorUnderTest::inputStep (const juce::String& input, std::function<void()> act)
+{
+    return e2e::Step (input, std::move (act)).reportingWhatWasSeen ([this] { return inputSeenByThePage(); });
+}
+
+juce::String EditorUnderTest::inputSeenByThePage()
+{
+    const auto seen = ask ("window.e2eInput.slice (-8).join ('; ') || 'nothing'");
+    return seen.has_value() ? seen->toString() : juce::String ("(the page gave no answer)");
 }
 
 juce::Point<int> EditorUnderTest::centreOnScreen (const juce::String& selector)
@@ -311,15 +318,4 @@ void EditorUnderTest::clearHostCalls()
 {
     const std::scoped_lock l (hostLog.lock);
     hostLog.calls.clear();
-}
-
-std::vector<e2e::proc::Process> EditorUnderTest::webViewProcesses()
-{
-    std::vector<e2e::proc::Process> result;
-
-    for (const auto& helper : e2e::proc::webViewHelpersOf (getpid()))
-        for (const auto& p : e2e::proc::helperTree (helper))
-            result.push_back (p);
-
-    return result;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "support/EditorWindow.h"
 #include "support/MessageThread.h"
 #include "support/Printing.h"
 #include "support/ProcessTree.h"
+#include "support/Steps.h"
 
 #include "TolvaneAudioProcessor.h"
 #include "TolvaneAudioProcessorEditor.h"
@@ -14,27 +16,35 @@
 // standalone program makes it (the processor's editor as the window's content), with the page
 // served with a small recorder added in front of its own script. The recorder keeps every
 // event that passes the page's bridge, both ways, in `window.e2eLog`, so the order of what the
-// page sends and receives can be read back. Used from the test thread; everything that
-// touches the editor runs on the message thread.
+// page sends and receives can be read back, and the input the page receives in
+// `window.e2eInput`, so a step whose input did nothing can say what the page saw of it. Used
+// from the test thread; everything that touches the editor runs on the message thread.
 class EditorUnderTest
 {
 public:
     EditorUnderTest();
     ~EditorUnderTest();
 
-    // Waits until the page has said "ready", received its first "state", and the window has
-    // taken the page's shape.
-    bool waitForPage (int timeoutMs = 30000);
+    // Waits until the page takes input where it was measured: it has received its first
+    // "state" (before it, the page sends none of the user's changes), its fonts have loaded,
+    // its last "fit" is its height as it is now, and the window has that shape with the page
+    // scaled to fill it. While its fonts load, the page lays out with other metrics (824 px
+    // high, not 811) and its controls sit some pixels from where they end up.
+    testing::AssertionResult waitForPage (int timeoutMs = 30000);
+
+    // Waits until the page has run every task queued so far (such as the hand-back it books
+    // after a release), so that what it sent because of earlier input is in the record.
+    testing::AssertionResult waitForPageTasks();
 
     TolvaneAudioProcessor& getProcessor() { return *processor; }
     float rawValue (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
 
-    bool isOpen();
-    void close();            // deletes the window with the editor in it, on the message thread
+    bool isOpen()    { return window.isOpen(); }
+    void close()     { window.close(); }
 
     // Does `lastAct` to the editor and closes the window in the same go, with nothing of the
     // message loop in between.
-    void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct);
+    void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct) { window.closeRightAfter (std::move (lastAct)); }
     // Whether the editor itself (not the web view in it) holds the keyboard focus.
     bool editorHasKeyboardFocus();
     void editorGrabsKeyboardFocus();
@@ -51,8 +61,15 @@ public:
     std::optional<juce::var> ask (const juce::String& expression, int timeoutMs = 10000);
     // The answer as text, empty if there was none.
     juce::String askText (const juce::String& expression);
-    // Asks until the page answers `expected`; false if it has not within `timeoutMs`.
-    bool waitForAnswer (const juce::String& expression, const juce::String& expected, int timeoutMs);
+    // Asks until the page answers `expected`; a failure naming both if it has not within `timeoutMs`.
+    testing::AssertionResult waitForAnswer (const juce::String& expression, const juce::String& expected, int timeoutMs = 10000);
+
+    // A step of real input on the page, whose report says what the page saw of it.
+    e2e::Step inputStep (const juce::String& input, std::function<void()> act);
+
+    // What the page received of real input lately (presses, releases, clicks, keys, with their
+    // targets), for the report of a step whose input did nothing.
+    juce::String inputSeenByThePage();
 
     // The page's box of the first element that matches `selector`, in viewport pixels.
     std::optional<juce::Rectangle<float>> boxOf (const juce::String& selector);
@@ -73,7 +90,7 @@ public:
     void clearHostCalls();
 
     // The web view's helper processes, with WebKit's processes below them.
-    std::vector<e2e::proc::Process> webViewProcesses();
+    std::vector<e2e::proc::Process> webViewProcesses() { return e2e::EditorWindow::webViewProcesses(); }
 
 private:
     struct HostLog : juce::AudioProcessorListener
@@ -93,7 +110,7 @@ private:
     std::optional<juce::WebBrowserComponent::Resource> serve (const juce::String& path);
 
     std::unique_ptr<TolvaneAudioProcessor> processor;
-    std::unique_ptr<juce::DocumentWindow> window;
+    e2e::EditorWindow window;
     HostLog hostLog;
     std::mutex requestsLock;
     juce::StringArray requests;

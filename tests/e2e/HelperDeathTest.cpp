@@ -3,6 +3,7 @@
 
 #include "EditorUnderTest.h"
 #include "support/AudioThread.h"
+#include "support/Steps.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ TEST (HelperDeath, HostKeepsProcessingAndClosesTheEditor)
 
     auto& processor = editor.getProcessor();
     e2e::AudioThread audio (processor);
-    e2e::pause (500);
+    ASSERT_TRUE (e2e::waitFor ("the audio thread to process 10 blocks", [&] { return audio.blocks() >= 10; }));
 
     const auto helpers = e2e::proc::webViewHelpersOf (getpid());
     ASSERT_EQ (helpers.size(), 1u) << e2e::proc::describe (helpers);
@@ -29,7 +30,7 @@ TEST (HelperDeath, HostKeepsProcessingAndClosesTheEditor)
     const auto blocksAtKill = audio.blocks();
     const auto cpuAtKill = e2e::proc::cpuSeconds (getpid(), false);
     e2e::onMessageThread ([&] { processor.apvts.getParameter ("mix")->setValueNotifyingHost (0.9f); });
-    e2e::pause (3000);
+    e2e::watchFor (3000);   // the span over which CPU use and audio blocks are counted
 
     // Nothing spins on the closed pipe: a thread that did would take a whole core.
     const auto cpuShare = (e2e::proc::cpuSeconds (getpid(), false) - cpuAtKill) / 3.0;
@@ -46,12 +47,8 @@ TEST (HelperDeath, HostKeepsProcessingAndClosesTheEditor)
     std::cout << "closing with a dead helper took " << closingTook << " ms" << std::endl;
 
     const auto blocksAtClose = audio.blocks();
-    e2e::pause (500);
-    EXPECT_GT (audio.blocks() - blocksAtClose, 30) << "audio runs on after closing";
+    EXPECT_TRUE (e2e::waitFor ("audio to run on for 30 blocks after closing", [&] { return audio.blocks() - blocksAtClose > 30; }, 5000));
 
-    for (int waited = 0; waited < 5000 && ! e2e::proc::stillRunning (processes).empty(); waited += 100)
-        e2e::pause (100);
-
-    EXPECT_TRUE (e2e::proc::stillRunning (processes).empty())
+    EXPECT_TRUE (e2e::waitFor ("the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
         << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (processes));
 }

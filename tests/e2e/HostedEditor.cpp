@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace
 {
 const juce::StringArray parameterIds { "time", "fb", "hp", "lp", "res", "drive", "wob", "mix", "width", "pan",
@@ -35,11 +33,7 @@ HostedEditor::HostedEditor (const juce::MemoryBlock& state)
 
         plugin->addListener (&gestures);
 
-        window = std::make_unique<juce::DocumentWindow> ("Tolvane Delay (VST3)", juce::Colours::black, juce::DocumentWindow::closeButton);
-        window->setContentOwned (plugin->createEditorIfNeeded(), true);
-        window->setTopLeftPosition (20, 20);
-        window->setVisible (true);
-        window->toFront (true);
+        window.open ("Tolvane Delay (VST3)", std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditorIfNeeded()));
     }, "loading the plug-in and opening its editor");
 }
 
@@ -81,49 +75,10 @@ juce::MemoryBlock HostedEditor::getState()
     });
 }
 
-bool HostedEditor::isOpen()
+testing::AssertionResult HostedEditor::waitForPage (int timeoutMs)
 {
-    return e2e::onMessageThread ([this] { return window != nullptr; });
-}
-
-void HostedEditor::close()
-{
-    e2e::onMessageThread ([this] { window = nullptr; }, "closing the plug-in's editor");
-}
-
-void HostedEditor::closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct)
-{
-    e2e::onMessageThread ([&]
-    {
-        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (window->getContentComponent()))
-            lastAct (*editor);
-
-        window = nullptr;
-    }, "closing the plug-in's editor");
-}
-
-juce::Rectangle<int> HostedEditor::getViewOnScreen()
-{
-    return e2e::onMessageThread ([this] { return window->getContentComponent()->getScreenBounds(); });
-}
-
-bool HostedEditor::waitForPage (int timeoutMs)
-{
-    juce::Image previous;
-
-    for (int waited = 0; waited < timeoutMs; waited += 300)
-    {
-        e2e::pause (300);
-        const auto shot = e2e::x::capture (getViewOnScreen());
-
-        if (! shot.isValid())
-            return false;
-
-        if (e2e::x::showsSettledPage (shot, previous))
-            return true;
-    }
-
-    return false;
+    return e2e::waitFor ("the plug-in's window to show the page, holding still",
+                         e2e::x::showsSettledPage ([this] { return getViewOnScreen(); }), timeoutMs);
 }
 
 void HostedEditor::GestureLog::add (const juce::String& what, int index)
@@ -142,15 +97,4 @@ void HostedEditor::clearGestures()
 {
     const std::scoped_lock l (gestures.lock);
     gestures.calls.clear();
-}
-
-std::vector<e2e::proc::Process> HostedEditor::webViewProcesses()
-{
-    std::vector<e2e::proc::Process> result;
-
-    for (const auto& helper : e2e::proc::webViewHelpersOf (getpid()))
-        for (const auto& p : e2e::proc::helperTree (helper))
-            result.push_back (p);
-
-    return result;
 }

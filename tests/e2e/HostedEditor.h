@@ -1,8 +1,10 @@
 #pragma once
 
+#include "support/EditorWindow.h"
 #include "support/MessageThread.h"
 #include "support/Printing.h"
 #include "support/ProcessTree.h"
+#include "support/Steps.h"
 
 #include "HostedPlugin.h"
 
@@ -33,21 +35,21 @@ public:
 
     juce::MemoryBlock getState();
 
-    bool isOpen();
-    void close();
-    void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct);
+    bool isOpen()    { return window.isOpen(); }
+    void close()     { window.close(); }
+    void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct) { window.closeRightAfter (std::move (lastAct)); }
 
     // The plug-in's view (the web view fills it) on the screen.
-    juce::Rectangle<int> getViewOnScreen();
+    juce::Rectangle<int> getViewOnScreen() { return window.editorOnScreen(); }
 
     // Waits until the view shows the page and holds still.
-    bool waitForPage (int timeoutMs = 30000);
+    testing::AssertionResult waitForPage (int timeoutMs = 30000);
 
     // Change gestures as the host sees them, by plug-in ID: "begin fb", "end fb".
     juce::StringArray getGestures();
     void clearGestures();
 
-    std::vector<e2e::proc::Process> webViewProcesses();
+    std::vector<e2e::proc::Process> webViewProcesses() { return e2e::EditorWindow::webViewProcesses(); }
 
 private:
     struct GestureLog : juce::AudioProcessorListener
@@ -64,6 +66,6 @@ private:
     };
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::unique_ptr<juce::DocumentWindow> window;
     GestureLog gestures;
+    e2e::EditorWindow window;
 };

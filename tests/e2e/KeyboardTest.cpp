@@ -15,34 +15,29 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (editor.waitForPage());
-        e2e::pause (500);   // the start-up's own hand-backs are over
     }
 
     juce::String ask (const juce::String& expression) { return editor.askText (expression); }
 
-    bool waitForPage (const juce::String& expression, const juce::String& expected, int timeoutMs = 3000)
+    testing::AssertionResult waitForPage (const juce::String& expression, const juce::String& expected, int timeoutMs = 3000)
     {
         return editor.waitForAnswer (expression, expected, timeoutMs);
     }
 
-    // Double-clicks a knob's value until its field is open with the focus and returns how many
-    // events had been recorded before the double-click that opened it, or -1. On a busy machine
-    // the two clicks can come too far apart to make a double-click (the page then only sees
-    // clicks), as when a user double-clicks too slowly and simply tries again.
+    // Double-clicks a knob's value and returns how many events had been recorded before the
+    // double-click, or -1 when its field did not open with the focus.
     int openValueField (const juce::String& valueSelector)
     {
-        for (int attempt = 0; attempt < 4; ++attempt)
-        {
-            const auto from = editor.recordedEvents().size();
-            e2e::x::doubleClick (editor.centreOnScreen (valueSelector));
-
-            if (waitForPage (focusedClass, "kin"))
-                return from;
-
-            std::cout << "double-click " << attempt + 1 << " on " << valueSelector << " opened no field" << std::endl;
-        }
-
-        return -1;
+        int from = -1;
+        const auto opened = e2e::perform (editor.inputStep ("double-click on " + valueSelector, [&]
+                                                            {
+                                                                from = editor.recordedEvents().size();
+                                                                e2e::x::doubleClick (editor.centreOnScreen (valueSelector));
+                                                            })
+                                              .until ("its value field to open with the keyboard focus",
+                                                      [&] { return ask (focusedClass) == "kin"; }, 5000));
+        EXPECT_TRUE (opened);
+        return opened ? from : -1;
     }
 
     // Events the page sent from the `from`th recorded event on.
@@ -58,7 +53,7 @@ TEST_F (Keyboard, DoubleClickOnAValueOpensItsFieldWhichTakesTheTypingAndEnterHan
 {
     const auto from = openValueField ("#k-mix ~ .kval");
     ASSERT_GE (from, 0) << "the value field is open and has the focus";
-    e2e::pause (500);
+    ASSERT_TRUE (editor.waitForPageTasks());
     EXPECT_FALSE (sentSince (from).contains ("unfocus")) << sentSince (from).joinIntoString (", ");
     EXPECT_FALSE (editor.editorHasKeyboardFocus());
 
@@ -67,9 +62,9 @@ TEST_F (Keyboard, DoubleClickOnAValueOpensItsFieldWhichTakesTheTypingAndEnterHan
 
     e2e::x::key ("Return");
     EXPECT_TRUE (waitForPage (openField, "closed"));
-    EXPECT_TRUE (e2e::waitUntil ([&] { return std::abs (editor.rawValue ("mix") - 0.75f) < 1.0e-4f; }, 3000)) << editor.rawValue ("mix");
+    EXPECT_TRUE (e2e::waitFor ("Mix to be 0.75", [&] { return std::abs (editor.rawValue ("mix") - 0.75f) < 1.0e-4f; }, 3000)) << editor.rawValue ("mix");
     EXPECT_TRUE (sentSince (from).contains ("unfocus")) << "Enter hands the keyboard back";
-    EXPECT_TRUE (e2e::waitUntil ([&] { return editor.editorHasKeyboardFocus(); }, 3000)) << "the editor takes the keyboard";
+    EXPECT_TRUE (e2e::waitFor ("the editor to take the keyboard", [&] { return editor.editorHasKeyboardFocus(); }, 3000));
 
     e2e::x::save (e2e::x::capture (editor.getWebViewOnScreen()), "editor-after-typing-mix");
 }
@@ -77,10 +72,10 @@ TEST_F (Keyboard, DoubleClickOnAValueOpensItsFieldWhichTakesTheTypingAndEnterHan
 TEST_F (Keyboard, SaveLoadLeavesTheKeyboardInThePresetNameField)
 {
     const auto from = editor.recordedEvents().size();
-    e2e::x::click (editor.centreOnScreen ("#psOpen"));
-
-    ASSERT_TRUE (waitForPage ("document.activeElement ? document.activeElement.id : ''", "pwName"));
-    e2e::pause (500);
+    ASSERT_TRUE (e2e::perform (editor.inputStep ("click on #psOpen", [&] { e2e::x::click (editor.centreOnScreen ("#psOpen")); })
+                                   .until ("the preset window to open with its name field focused",
+                                           [&] { return ask ("document.activeElement ? document.activeElement.id : ''") == "pwName"; })));
+    ASSERT_TRUE (editor.waitForPageTasks());
     EXPECT_FALSE (sentSince (from).contains ("unfocus")) << sentSince (from).joinIntoString (", ");
 
     e2e::x::type ("Dub");
@@ -97,25 +92,27 @@ TEST_F (Keyboard, AGrabByTheEditorLeavesAnOpenValueFieldOpen)
 
     // As after an "unfocus", or when the host asks for the keyboard.
     editor.editorGrabsKeyboardFocus();
-    EXPECT_TRUE (e2e::waitUntil ([&] { return editor.editorHasKeyboardFocus(); }, 3000));
-    e2e::pause (500);
+    EXPECT_TRUE (e2e::waitFor ("the editor to take the keyboard", [&] { return editor.editorHasKeyboardFocus(); }, 3000));
+    EXPECT_TRUE (waitForPage ("String (document.hasFocus())", "false")) << "the page sees its window lose the keyboard";
+    ASSERT_TRUE (editor.waitForPageTasks());
     EXPECT_EQ (ask (openField), "5") << "the field stays open with what was typed";
 
     // The user comes back to the field and goes on typing. (WebKitGTK selects the field's
     // text when its window gets the keyboard back, so the typing replaces it; Chromium would
     // put the caret where the click was.)
-    e2e::x::click (field);
-    EXPECT_TRUE (waitForPage (focusedClass, "kin"));
+    ASSERT_TRUE (e2e::perform (editor.inputStep ("click on the open field", [&] { e2e::x::click (field); })
+                                   .until ("the field to have the keyboard focus", [&] { return ask (focusedClass) == "kin"; }, 5000)));
     std::cout << "after the click back: text \"" << ask (openField) << "\", selected "
               << ask ("(f => f ? f.selectionStart + '..' + f.selectionEnd : 'none') (document.querySelector ('.kin'))") << std::endl;
     e2e::x::type ("0");
-    e2e::pause (300);
+    EXPECT_TRUE (e2e::waitFor ("the typed 0 to reach the field", [&] { return ask (openField).endsWith ("0"); }, 3000))
+        << "the keys go into the field: " << ask (openField);
     const auto typed = ask (openField);
-    EXPECT_TRUE (typed.endsWith ("0")) << "the keys go into the field: " << typed;
 
     // Feedback takes "50" as 50 %, "0" as nothing.
     e2e::x::key ("Return");
     const auto typedNumber = typed.getFloatValue();
     const auto expected = typedNumber > 1.1f ? typedNumber / 100.0f : typedNumber;
-    EXPECT_TRUE (e2e::waitUntil ([&] { return std::abs (editor.rawValue ("fb") - expected) < 1.0e-4f; }, 3000)) << editor.rawValue ("fb");
+    EXPECT_TRUE (e2e::waitFor ("Feedback to take the typed value", [&] { return std::abs (editor.rawValue ("fb") - expected) < 1.0e-4f; }, 3000))
+        << editor.rawValue ("fb");
 }

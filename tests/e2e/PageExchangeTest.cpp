@@ -34,8 +34,9 @@ juce::AudioProcessorParameter& parameter (EditorUnderTest& editor, const juce::S
 TEST (PageExchange, StartsInOrderAndFitsTheWindow)
 {
     EditorUnderTest editor;
-    ASSERT_TRUE (editor.waitForPage()) << "no \"state\" reached the page within 30 s";
-    e2e::pause (1000);
+    ASSERT_TRUE (editor.waitForPage());
+    // About 30 "meters" a second: a second's worth to count.
+    ASSERT_TRUE (e2e::waitFor ("20 events from the editor", [&] { return editor.recordedNames ("in").size() >= 20; }, 10000));
 
     EXPECT_EQ (editor.getRequests(), juce::StringArray ("/")) << "the web view asks for the page once, as \"/\"";
 
@@ -88,33 +89,30 @@ TEST (PageExchange, HostChangeReachesThePageDisplay)
     EXPECT_EQ (displayedValue (editor, "mix"), "40% wet");
 
     // As a host's automation does it.
+    const auto mix = "document.getElementById ('k-mix').getAttribute ('aria-valuetext')";
     e2e::onMessageThread ([&] { parameter (editor, "mix").setValueNotifyingHost (1.0f); });
-    auto shown = juce::String();
-
-    for (int i = 0; i < 50 && (shown = displayedValue (editor, "mix")) != "WET"; ++i)
-        e2e::pause (50);
-
-    EXPECT_EQ (shown, "WET") << "Mix at 1 shows as WET on the page";
+    EXPECT_TRUE (editor.waitForAnswer (mix, "WET")) << "Mix at 1 shows as WET on the page";
 
     e2e::onMessageThread ([&] { parameter (editor, "mix").setValueNotifyingHost (0.25f); });
-
-    for (int i = 0; i < 50 && (shown = displayedValue (editor, "mix")) != "25% wet"; ++i)
-        e2e::pause (50);
-
-    EXPECT_EQ (shown, "25% wet");
+    EXPECT_TRUE (editor.waitForAnswer (mix, "25% wet"));
 }
 
 TEST (PageExchange, DragOnTheFeedbackKnobSetsTheProcessorWithOneGesture)
 {
     EditorUnderTest editor;
     ASSERT_TRUE (editor.waitForPage());
-    e2e::pause (500);
     editor.clearHostCalls();
     const auto eventsBefore = editor.recordedEvents().size();
 
     const auto knob = editor.centreOnScreen ("#k-fb");
     e2e::x::drag (knob, knob - juce::Point<int> (0, 40));
-    e2e::pause (1500);
+    // The gesture ends two frames after the release, behind the drag's last "params".
+    ASSERT_TRUE (e2e::waitFor ("the host to see the Feedback gesture end", [&] { return editor.getHostCalls().contains ("end fb"); }))
+        << "calls: " << editor.getHostCalls().joinIntoString (", ") << "; the page saw: " << editor.inputSeenByThePage();
+
+    // Ten ticks more of the editor's: a "state" echoing the change would have come with them.
+    const auto receivedAtTheEnd = editor.recordedNames ("in").size();
+    ASSERT_TRUE (e2e::waitFor ("ten more ticks from the editor", [&] { return editor.recordedNames ("in").size() >= receivedAtTheEnd + 10; }, 10000));
 
     const auto fb = editor.rawValue ("fb");
     EXPECT_GT (fb, 0.2f) << "dragging up raised Feedback from 0.13";
@@ -144,12 +142,12 @@ TEST (PageExchange, ClickOnAModeButtonSetsTheSwitchWithOneGesture)
 {
     EditorUnderTest editor;
     ASSERT_TRUE (editor.waitForPage());
-    e2e::pause (500);
     editor.clearHostCalls();
     ASSERT_GT (editor.rawValue ("pingpong"), 0.5f);
 
     e2e::x::click (editor.centreOnScreen ("#mNormal"));
-    e2e::pause (1000);
+    ASSERT_TRUE (e2e::waitFor ("the host to see the mode's gesture end", [&] { return editor.getHostCalls().contains ("end pingpong"); }))
+        << "calls: " << editor.getHostCalls().joinIntoString (", ") << "; the page saw: " << editor.inputSeenByThePage();
 
     EXPECT_LT (editor.rawValue ("pingpong"), 0.5f) << "Normal turns ping-pong off";
     juce::StringArray calls;
@@ -178,15 +176,17 @@ TEST (PageExchange, TextBeyondAsciiArrivesIntact)
 
     const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
                           .getChildFile ("Tolvane Delay/Presets").getChildFile (name + ".tolvane");
-    EXPECT_TRUE (e2e::waitUntil ([&] { return file.existsAsFile(); }, 5000)) << "no file " << file.getFullPathName();
+    EXPECT_TRUE (e2e::waitFor ("the preset file " + file.getFullPathName() + " to be written", [&] { return file.existsAsFile(); }, 5000));
 
     juce::String listed;
-
-    for (int i = 0; i < 50 && listed.isEmpty(); ++i, e2e::pause (100))
+    EXPECT_TRUE (e2e::waitFor ("a \"presetList\" with the preset", [&]
+    {
         for (const auto& e : editor.recordedEvents())
             if (e["n"] == "presetList")
                 if (auto* items = e["p"]["items"].getArray(); items != nullptr && ! items->isEmpty())
                     listed = (*items)[0]["name"].toString();
 
+        return listed.isNotEmpty();
+    }, 5000));
     EXPECT_EQ (listed, name) << "the name comes back in \"presetList\"";
 }

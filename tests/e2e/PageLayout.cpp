@@ -1,6 +1,7 @@
 #include "PageLayout.h"
 
 #include "support/GuiTestProgram.h"
+#include "support/XSession.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ const PageLayout& PageLayout::get()
         const auto json = juce::JSON::parse (file);
         result.view = { static_cast<int> (json["view"][0]), static_cast<int> (json["view"][1]) };
         result.boxes = json;
+        result.readyPage = juce::ImageFileFormat::loadFrom (file.withFileExtension ("png"));
+        EXPECT_TRUE (result.readyPage.isValid()) << "no picture of the ready page";
         return result;
     }();
 
@@ -44,4 +47,17 @@ juce::Rectangle<int> PageLayout::boxOf (const juce::String& selector, juce::Rect
                                    static_cast<float> (box[2]) * sx, static_cast<float> (box[3]) * sy)
         .translated (static_cast<float> (viewOnScreen.getX()), static_cast<float> (viewOnScreen.getY()))
         .toNearestInt();
+}
+
+std::function<bool()> PageLayout::showsTheReadyPage (std::function<juce::Rectangle<int>()> viewOnScreen) const
+{
+    return [this, viewOnScreen]
+    {
+        const auto area = viewOnScreen();
+
+        if (area.getWidth() != readyPage.getWidth() || area.getHeight() != readyPage.getHeight())
+            return false;
+
+        return e2e::x::countDifferentPixels (e2e::x::capture (area), readyPage, 24) < area.getWidth() * area.getHeight() / 100;
+    };
 }

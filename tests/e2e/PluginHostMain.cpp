@@ -1,3 +1,4 @@
+#include "PageLayout.h"
 #include "support/GuiTestProgram.h"
 
 #include <gtest/gtest.h>
@@ -5,5 +6,10 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    return e2e::runOnTestThread (argc, argv, [] { return RUN_ALL_TESTS(); });
+    // The page is measured, and pictured, first, while nothing else is on the display.
+    return e2e::runOnTestThread (argc, argv, []
+    {
+        PageLayout::get();
+        return RUN_ALL_TESTS();
+    });
 }

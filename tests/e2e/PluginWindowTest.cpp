@@ -26,20 +26,18 @@ protected:
                                     });
     }
 
-    // Captures `area` until it differs from `before` (or matches it, with `same`) or time is up.
+    // Captures `area` until it differs from `before` (or matches it, with `same`), and returns
+    // the last capture.
     juce::Image waitForChange (juce::Rectangle<int> area, const juce::Image& before, bool same)
     {
         juce::Image now;
-
-        for (int waited = 0; waited < 5000; waited += 100, e2e::pause (100))
+        EXPECT_TRUE (e2e::waitFor (juce::String (same ? "the screen at " : "a change of the screen at ") + area.toString()
+                                       + (same ? " to look as before" : ""), [&]
         {
             now = e2e::x::capture (area);
             const auto different = e2e::x::countDifferentPixels (now, before, 24);
-
-            if (same ? different < area.getWidth() * area.getHeight() / 100 : different > 40)
-                break;
-        }
-
+            return same ? different < area.getWidth() * area.getHeight() / 100 : different > 40;
+        }, 5000));
         return now;
     }
 
@@ -89,8 +87,11 @@ TEST_F (PluginWindow, HostChangesReachThePageDisplay)
     const auto knobBack = waitForChange (knob, knobAt04, true);
     const auto valueBack = waitForChange (value, valueAt04, true);
     EXPECT_LT (e2e::x::countDifferentPixels (knobBack, knobAt04, 24), knob.getWidth() * knob.getHeight() / 100)
-        << "back at 0.4 the knob looks as it did";
-    EXPECT_LT (e2e::x::countDifferentPixels (valueBack, valueAt04, 24), value.getWidth() * value.getHeight() / 100);
+        << "back at 0.4 the knob looks as it did: " << e2e::x::save (knobAt04, "plugin-window-knob-at-0.4").getFullPathName()
+        << ", " << e2e::x::save (knobBack, "plugin-window-knob-back-at-0.4").getFullPathName();
+    EXPECT_LT (e2e::x::countDifferentPixels (valueBack, valueAt04, 24), value.getWidth() * value.getHeight() / 100)
+        << e2e::x::save (valueAt04, "plugin-window-value-at-0.4").getFullPathName()
+        << ", " << e2e::x::save (valueBack, "plugin-window-value-back-at-0.4").getFullPathName();
 }
 
 TEST_F (PluginWindow, DragOnTheFeedbackKnobReachesTheHostInOneGesture)
@@ -100,7 +101,8 @@ TEST_F (PluginWindow, DragOnTheFeedbackKnobReachesTheHostInOneGesture)
 
     const auto knob = box ("#k-fb").getCentre();
     e2e::x::drag (knob, knob - juce::Point<int> (0, 40));
-    e2e::pause (1000);
+    ASSERT_TRUE (e2e::waitFor ("the host to see the Feedback gesture end", [&] { return gesturesOf ("fb").contains ("end fb"); }))
+        << editor.getGestures().joinIntoString (", ") << "; the view: " << e2e::x::save (e2e::x::capture (editor.getViewOnScreen()), "plugin-window-drag-failed").getFullPathName();
 
     EXPECT_GT (editor.getParameter ("fb"), before + 0.05f) << "dragging up raised Feedback";
     EXPECT_EQ (gesturesOf ("fb"), juce::StringArray ("begin fb", "end fb"));
@@ -112,9 +114,11 @@ TEST_F (PluginWindow, ClickOnNormalTurnsPingPongOffInOneGesture)
     editor.clearGestures();
 
     e2e::x::click (box ("#mNormal").getCentre());
-    e2e::pause (1000);
+    ASSERT_TRUE (e2e::waitFor ("the host to see the mode's gesture end", [&] { return editor.getGestures().contains ("end pingpong"); }))
+        << editor.getGestures().joinIntoString (", ");
 
-    EXPECT_LT (editor.getParameter ("pingpong"), 0.5f);
+    EXPECT_TRUE (e2e::waitFor ("the host to see ping-pong off", [&] { return editor.getParameter ("pingpong") < 0.5f; }, 5000))
+        << "the view: " << e2e::x::save (e2e::x::capture (editor.getViewOnScreen()), "plugin-window-click-failed").getFullPathName();
     EXPECT_EQ (editor.getGestures(), juce::StringArray ("begin pingpong", "end pingpong"));
 }
 
@@ -127,7 +131,7 @@ TEST_F (PluginWindow, ClosingEndsTheHeldGestureWritesTheScaleAndLeavesNoProcess)
 
     editor.clearGestures();
     e2e::x::pressAt (box ("#k-mix").getCentre());
-    EXPECT_TRUE (e2e::waitUntil ([&] { return editor.getGestures().contains ("begin mix"); }, 5000));
+    EXPECT_TRUE (e2e::waitFor ("the host to see \"begin mix\"", [&] { return editor.getGestures().contains ("begin mix"); }, 5000));
 
     // The host makes the window 900 wide and closes it at once.
     editor.closeRightAfter ([] (juce::AudioProcessorEditor& e) { e.setSize (900, 973); });
@@ -135,11 +139,8 @@ TEST_F (PluginWindow, ClosingEndsTheHeldGestureWritesTheScaleAndLeavesNoProcess)
 
     EXPECT_EQ (editor.getGestures(), juce::StringArray ("begin mix", "end mix"));
     EXPECT_TRUE (settings.loadFileAsString().contains ("windowScale2=\"1.200000047683716\"")) << settings.loadFileAsString();
-
-    for (int waited = 0; waited < 5000 && ! e2e::proc::stillRunning (processes).empty(); waited += 100)
-        e2e::pause (100);
-
-    EXPECT_TRUE (e2e::proc::stillRunning (processes).empty()) << e2e::proc::describe (e2e::proc::stillRunning (processes));
+    EXPECT_TRUE (e2e::waitFor ("the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
+        << e2e::proc::describe (e2e::proc::stillRunning (processes));
 }
 
 TEST_F (PluginWindow, HelperDeathLeavesTheHostRunning)
@@ -149,12 +150,12 @@ TEST_F (PluginWindow, HelperDeathLeavesTheHostRunning)
     const auto processes = editor.webViewProcesses();
 
     e2e::AudioThread audio (editor.getPlugin(), false);
-    e2e::pause (300);
+    ASSERT_TRUE (e2e::waitFor ("the audio thread to process 10 blocks", [&] { return audio.blocks() >= 10; }));
     ASSERT_EQ (kill (helpers[0].pid, SIGKILL), 0);
 
     const auto blocksAtKill = audio.blocks();
     editor.setParameter ("mix", 0.9f);
-    e2e::pause (3000);
+    e2e::watchFor (3000);   // the span over which audio blocks are counted
     EXPECT_GT (audio.blocks() - blocksAtKill, 200) << "audio kept running";
 
     const auto start = juce::Time::getMillisecondCounter();
@@ -162,13 +163,9 @@ TEST_F (PluginWindow, HelperDeathLeavesTheHostRunning)
     std::cout << "closing with a dead helper took " << juce::Time::getMillisecondCounter() - start << " ms" << std::endl;
 
     const auto blocksAtClose = audio.blocks();
-    e2e::pause (500);
-    EXPECT_GT (audio.blocks() - blocksAtClose, 30) << "audio runs on after closing";
-
-    for (int waited = 0; waited < 5000 && ! e2e::proc::stillRunning (processes).empty(); waited += 100)
-        e2e::pause (100);
-
-    EXPECT_TRUE (e2e::proc::stillRunning (processes).empty()) << e2e::proc::describe (e2e::proc::stillRunning (processes));
+    EXPECT_TRUE (e2e::waitFor ("audio to run on for 30 blocks after closing", [&] { return audio.blocks() - blocksAtClose > 30; }, 5000));
+    EXPECT_TRUE (e2e::waitFor ("the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
+        << e2e::proc::describe (e2e::proc::stillRunning (processes));
 }
 
 // JavaScriptCore, loaded with the web view, runs a thread of its own that wakes now and then:
@@ -180,7 +177,7 @@ TEST (PluginShutdown, TheHostRunsOnAfterThePlugInWithItsEditorIsDeleted)
         ASSERT_TRUE (editor.waitForPage());
     }
 
-    e2e::pause (8000);
+    e2e::watchFor (8000);   // JavaScriptCore's thread wakes within this span
 
     HostedEditor again;
     EXPECT_TRUE (again.waitForPage()) << "a new instance shows its page";

@@ -24,32 +24,18 @@ protected:
         ASSERT_TRUE (editor.waitForPage());
     }
 
-    // Clicks "Save / Load" until the window is open with its name field focused: on a busy
-    // machine the page may still be taking the window's final size when the first click comes.
-    bool openPresetWindow()
+    // Clicks "Save / Load"; the window opens with its name field focused.
+    testing::AssertionResult openPresetWindow()
     {
-        for (int attempt = 0; attempt < 4; ++attempt)
-        {
-            if (attempt > 0 && ask ("document.getElementById ('pwin').hidden ? 1 : 0") == "0")
-                ask ("document.getElementById ('pwClose').click() || 1");
-
-            e2e::x::click (editor.centreOnScreen ("#psOpen"));
-
-            if (waitForPage ("document.activeElement ? document.activeElement.id : ''", "pwName", 10000))
-                return true;
-        }
-
-        return false;
+        return e2e::perform (editor.inputStep ("click on #psOpen", [&] { e2e::x::click (editor.centreOnScreen ("#psOpen")); })
+                                 .until ("the preset window to open with its name field focused",
+                                         [&] { return ask ("document.activeElement ? document.activeElement.id : ''") == "pwName"; })
+                                 .undoing ([&] { ask ("document.getElementById ('pwin').hidden || document.getElementById ('pwClose').click() || 1"); }));
     }
 
     juce::String ask (const juce::String& expression) { return editor.askText (expression); }
 
-    static bool eventually (std::function<bool()> condition, int timeoutMs = 20000)
-    {
-        return e2e::waitFromTestThread (condition, timeoutMs);
-    }
-
-    bool waitForPage (const juce::String& expression, const juce::String& expected, int timeoutMs = 20000)
+    testing::AssertionResult waitForPage (const juce::String& expression, const juce::String& expected, int timeoutMs = 20000)
     {
         return editor.waitForAnswer (expression, expected, timeoutMs);
     }
@@ -91,7 +77,7 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     e2e::x::key ("Return");
 
     const auto saved = presetFiles::file ("Night Drive");
-    ASSERT_TRUE (e2e::waitUntil ([&] { return saved.existsAsFile(); }, 20000)) << "no " << saved.getFullPathName();
+    ASSERT_TRUE (e2e::waitFor ("the preset file " + saved.getFullPathName() + " to be written", [&] { return saved.existsAsFile(); }));
     EXPECT_EQ (presetFiles::bytesOf (saved), presetFiles::text (presetFiles::defaultSound ({ { "mix", "0.75" } })));
     EXPECT_EQ (receivedSince (from), juce::StringArray ("presetList"));
     EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Saved Night Drive");
@@ -106,12 +92,12 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     e2e::x::click (deleteButton);
 
     const auto trashed = presetFiles::trash().getChildFile ("files/Night Drive.tolvane");
-    ASSERT_TRUE (e2e::waitUntil ([&] { return ! saved.exists() && trashed.existsAsFile(); }, 20000)) << "the file went to the trash";
+    ASSERT_TRUE (e2e::waitFor ("the preset file to go to the trash", [&] { return ! saved.exists() && trashed.existsAsFile(); }));
     EXPECT_EQ (presetFiles::bytesOf (trashed), presetFiles::text (presetFiles::defaultSound ({ { "mix", "0.75" } })));
     const auto record = presetFiles::trash().getChildFile ("info/Night Drive.tolvane.trashinfo").loadFileAsString();
     EXPECT_TRUE (record.startsWith ("[Trash Info]\nPath=/") && record.contains ("/Tolvane%20Delay/Presets/Night%20Drive.tolvane\n")
                  && record.contains ("\nDeletionDate=")) << record;
-    EXPECT_TRUE (eventually ([&] { return receivedSince (from).contains ("presetList"); }));
+    EXPECT_TRUE (e2e::waitFor ("the page to receive \"presetList\"", [&] { return receivedSince (from).contains ("presetList"); }));
     EXPECT_EQ (lastReceived ("presetList")["items"].size(), 0);
     EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Deleted Night Drive");
 
@@ -130,19 +116,19 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory().getFullPathName(), workingDirectory);
 
     const auto imported = presetFiles::file ("Shared Echo");
-    ASSERT_TRUE (e2e::waitUntil ([&] { return imported.existsAsFile(); }, 20000)) << "no " << imported.getFullPathName();
+    ASSERT_TRUE (e2e::waitFor ("the imported preset " + imported.getFullPathName() + " to be written", [&] { return imported.existsAsFile(); }));
     EXPECT_EQ (presetFiles::bytesOf (imported),
                presetFiles::text (presetFiles::sharedEcho))
         << "the values inside \"data\", nothing else";
 
-    ASSERT_TRUE (eventually ([&] { return receivedSince (from).contains ("presetLoaded"); }));
+    ASSERT_TRUE (e2e::waitFor ("the page to receive \"presetLoaded\"", [&] { return receivedSince (from).contains ("presetLoaded"); }));
     EXPECT_EQ (receivedSince (from), juce::StringArray ("presetList", "presetLoaded"));
     EXPECT_EQ (lastReceived ("presetLoaded")["name"].toString(), "Shared Echo");
     EXPECT_EQ (ask ("document.getElementById ('preset').value"), "u:Shared Echo");
     EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Loaded Shared Echo");
 
     // The page loaded it: the processor holds its values, the rest at their defaults.
-    EXPECT_TRUE (e2e::waitUntil ([&] { return editor.rawValue ("mix") > 0.999f; }, 20000)) << editor.rawValue ("mix");
+    EXPECT_TRUE (e2e::waitFor ("the processor to take the preset's Mix", [&] { return editor.rawValue ("mix") > 0.999f; })) << editor.rawValue ("mix");
     EXPECT_FLOAT_EQ (editor.rawValue ("fb"), 0.5f);
     EXPECT_FLOAT_EQ (editor.rawValue ("time"), 480.0f);
     EXPECT_EQ (editor.rawValue ("sync"), 0.0f);
@@ -166,16 +152,19 @@ TEST_F (PresetFiles, ASecondLoadReplacesTheOpenDialog)
     // The dialog covers the window; the page's button is pressed from the page's side.
     ask ("document.getElementById ('pwLoad').click() || 1");
     juce::String second;
+    ASSERT_TRUE (e2e::waitFor ("the first dialog to go and a second one to come", [&]
+    {
+        // A window that goes while it is asked about has no process: that is the first one going.
+        if (const auto ids = presetDialog::shown(); ids.size() == 1)
+            if (const auto process = e2e::x::processOf (ids[0]); process > 0 && process != firstProcess)
+                second = ids[0];
 
-    for (int waited = 0; waited < 20000 && second.isEmpty(); waited += 200, e2e::pause (200))
-        if (const auto ids = presetDialog::shown(); ids.size() == 1 && e2e::x::processOf (ids[0]) != firstProcess)
-            second = ids[0];
-
-    ASSERT_TRUE (second.isNotEmpty()) << "the first dialog went and a second one came: " << presetDialog::shown().joinIntoString (", ");
+        return second.isNotEmpty();
+    })) << "shown: " << presetDialog::shown().joinIntoString (", ");
     EXPECT_EQ (presetDialog::waitForOne(), second) << "and only that one";
 
     EXPECT_TRUE (presetDialog::choose (second, presetFiles::writeSharedEcho()));
-    EXPECT_TRUE (e2e::waitUntil ([&] { return presetFiles::file ("Shared Echo").existsAsFile(); }, 20000)) << "the second dialog imports";
+    EXPECT_TRUE (e2e::waitFor ("the second dialog's import to be written", [&] { return presetFiles::file ("Shared Echo").existsAsFile(); }));
     EXPECT_TRUE (waitForPage ("document.getElementById ('preset').value", "u:Shared Echo"));
 }
 
@@ -189,6 +178,6 @@ TEST_F (PresetFiles, ClosingTheWindowWithTheDialogOpenImportsNothing)
     editor.close();
 
     EXPECT_TRUE (presetDialog::waitUntilNoneShown (5000)) << "the dialog goes with the window";
-    e2e::pause (1000);
+    e2e::watchFor (1000);   // nothing is imported after it either
     EXPECT_EQ (presetFiles::folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles), 0);
 }

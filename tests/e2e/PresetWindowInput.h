@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 // The page's preset window worked with real input only, at the places that PageLayout
@@ -13,26 +15,27 @@ public:
     // `viewOnScreen`: where the web view is now.
     explicit PresetWindowInput (std::function<juce::Rectangle<int>()> viewOnScreen);
 
-    // Clicks "Save / Load"; true once the window has opened.
-    bool open();
+    // Clicks "Save / Load"; succeeds once the window has opened.
+    testing::AssertionResult open();
 
-    // Types the name into the name field and presses Enter; false when the field never
+    // Types the name into the name field and presses Enter; fails when the field never
     // showed it.
-    bool saveAs (const juce::String& name);
+    testing::AssertionResult saveAs (const juce::String& name);
 
     // Clicks the one preset of the user's in the list (scrolled to its end first).
-    void pickUsersPreset();
+    testing::AssertionResult pickUsersPreset();
 
-    // Clicks the row's ✕, waits until it asks "Delete?", and clicks again; false when it
+    // Clicks the row's ✕, waits until it asks "Delete?", and clicks again; fails when it
     // never armed.
-    bool deleteUsersPreset();
+    testing::AssertionResult deleteUsersPreset();
 
-    // Clicks "Load preset file…" and picks `file` in the file dialog; true once the page
+    // Clicks "Load preset file…" and picks `file` in the file dialog; succeeds once the page
     // notes that it loaded it.
-    bool loadFile (const juce::File& file);
+    testing::AssertionResult loadFile (const juce::File& file);
 
 private:
     juce::Rectangle<int> box (const juce::String& selector);
+    testing::AssertionResult scrollListToItsEnd();
 
     std::function<juce::Rectangle<int>()> view;
 };

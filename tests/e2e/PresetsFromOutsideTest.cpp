@@ -25,13 +25,9 @@ void expectInTheTrash (const juce::File& original, const std::string& content)
         << record;
 }
 
-bool waitForFile (const juce::File& file, bool exists)
+testing::AssertionResult waitForFile (const juce::File& file, bool exists)
 {
-    for (int waited = 0; waited < 20000; waited += 100, e2e::pause (100))
-        if (file.existsAsFile() == exists)
-            return true;
-
-    return false;
+    return e2e::waitFor (file.getFullPathName() + (exists ? " to be written" : " to go"), [&] { return file.existsAsFile() == exists; });
 }
 
 using PluginPresets = PluginWindowFixture;
@@ -58,7 +54,7 @@ TEST_F (PluginPresets, SavedRecalledDeletedToTheTrashAndImported)
     before = e2e::x::capture (mixValue);
     editor.setParameter ("mix", 0.2f);
     ASSERT_TRUE (e2e::x::waitForChange (mixValue, before));
-    presetWindow.pickUsersPreset();
+    ASSERT_TRUE (presetWindow.pickUsersPreset());
     EXPECT_TRUE (hostSees ("mix", "0.75")) << editor.getParameter ("mix");
 
     // The row's ✕, twice: into the trash.

@@ -1,7 +1,7 @@
 #include "StandaloneUnderTest.h"
 
 #include "PageLayout.h"
-#include "support/MessageThread.h"
+#include "support/Steps.h"
 #include "support/XSession.h"
 
 #include <signal.h>
@@ -13,13 +13,14 @@ namespace
 // Windows named "Tolvane Delay" on the screen, from the X server's window tree.
 std::vector<juce::Rectangle<int>> programWindows()
 {
-    juce::ChildProcess xwininfo;
     std::vector<juce::Rectangle<int>> result;
+    // A window that goes while xwininfo walks the tree makes it fail: then none is found this time.
+    const auto tree = e2e::x::outputOf ({ "xwininfo", "-root", "-tree" }, true);
 
-    if (! xwininfo.start (juce::StringArray { "xwininfo", "-root", "-tree" }))
+    if (! tree.has_value())
         return result;
 
-    for (const auto& line : juce::StringArray::fromLines (xwininfo.readAllProcessOutput()))
+    for (const auto& line : juce::StringArray::fromLines (*tree))
     {
         if (! line.contains ("\"Tolvane Delay\": "))
             continue;
@@ -66,46 +67,38 @@ StandaloneUnderTest::~StandaloneUnderTest()
     kill();
 }
 
-bool StandaloneUnderTest::waitForPage (int timeoutMs)
+testing::AssertionResult StandaloneUnderTest::waitForPage (int timeoutMs)
 {
     const auto& layout = PageLayout::get();
 
     if (program <= 0 || ! layout.isValid())
-        return false;
+        return testing::AssertionFailure() << "the program did not start, or the page's layout is not known";
 
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
     helpers.clear();
     view = {};
 
-    while (helpers.empty() && juce::Time::getMillisecondCounter() < end)
-    {
-        e2e::pause (100);
-        helpers = e2e::proc::webViewHelpersOf (program);
-    }
+    if (auto started = e2e::waitFor ("the program's web view helper to start", [&]
+                                     {
+                                         helpers = e2e::proc::webViewHelpersOf (program);
+                                         return ! helpers.empty();
+                                     }, timeoutMs); ! started)
+        return started;
 
     if (helpers.size() != 1)
-        return false;
+        return testing::AssertionFailure() << "one web view helper runs: " << e2e::proc::describe (helpers);
 
     processes = e2e::proc::helperTree (helpers[0]);
-    juce::Image previous;
 
     // The web view's window: the program's window of the page's size, showing the page.
-    while (juce::Time::getMillisecondCounter() < end)
+    auto ready = e2e::x::showsSettledPage ([this] { return view; });
+    return e2e::waitFor ("the program's window to take the page's shape and show the page, holding still", [&]
     {
-        e2e::pause (300);
-
         for (const auto& w : programWindows())
             if (w.getWidth() == layout.getView().getWidth() && w.getHeight() == layout.getView().getHeight())
                 view = w;
 
-        if (view.isEmpty())
-            continue;
-
-        if (e2e::x::showsSettledPage (e2e::x::capture (view), previous))
-            return true;
-    }
-
-    return false;
+        return ! view.isEmpty() && ready();
+    }, timeoutMs) << "; what it showed: " << e2e::x::save (e2e::x::capture (view), "standalone-not-ready").getFullPathName();
 }
 
 std::vector<juce::Rectangle<int>> StandaloneUnderTest::windowsOnScreen()
@@ -124,15 +117,27 @@ juce::Rectangle<int> StandaloneUnderTest::getWholeWindow() const
     return whole.isEmpty() ? view : whole;
 }
 
-bool StandaloneUnderTest::resetToDefaultState()
+testing::AssertionResult StandaloneUnderTest::resetToDefaultState()
 {
     // Without a window manager the window draws its own title bar, the Options button at its
     // left end; "Reset to default state" is the menu's last item, which Up picks first.
     const auto window = getWholeWindow();
-    e2e::x::click ({ window.getX() + 37, window.getY() + 15 });
-    e2e::pause (1000);
-    e2e::x::key ("Up");
-    e2e::pause (300);
+    const juce::Rectangle<int> menu (window.getX(), window.getY() + 25, 300, 250);
+    auto before = e2e::x::capture (menu);
+
+    if (auto shown = e2e::perform (e2e::Step ("click on Options", [&] { e2e::x::click ({ window.getX() + 37, window.getY() + 15 }); })
+                                       .until ("the Options menu to show", e2e::x::differsFrom (menu, before))); ! shown)
+        return shown;
+
+    if (auto still = e2e::waitFor ("the Options menu to hold still", e2e::x::holdsStill (menu)); ! still)
+        return still;
+
+    before = e2e::x::capture (menu);
+
+    if (auto picked = e2e::perform (e2e::Step ("Up in the Options menu", [] { e2e::x::key ("Up"); })
+                                        .until ("the menu's last item to light up", e2e::x::differsFrom (menu, before))); ! picked)
+        return picked;
+
     e2e::x::key ("Return");
     return webViewProcessesEnd (20000);
 }
@@ -161,15 +166,13 @@ int StandaloneUnderTest::closeWindow (int timeoutMs)
 int StandaloneUnderTest::waitForEnd (int timeoutMs)
 {
     int status = -1;
+    const auto ended = e2e::waitFor ("the program to end", [&] { return waitpid (program, &status, WNOHANG) == program; }, timeoutMs);
 
-    for (int waited = 0; waited < timeoutMs; waited += 100, e2e::pause (100))
-        if (waitpid (program, &status, WNOHANG) == program)
-        {
-            program = 0;
-            return status;
-        }
+    if (! ended)
+        return -1;
 
-    return -1;
+    program = 0;
+    return status;
 }
 
 void StandaloneUnderTest::kill()
@@ -182,13 +185,9 @@ void StandaloneUnderTest::kill()
     }
 }
 
-bool StandaloneUnderTest::webViewProcessesEnd (int timeoutMs)
+testing::AssertionResult StandaloneUnderTest::webViewProcessesEnd (int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 100, e2e::pause (100))
-        if (e2e::proc::stillRunning (processes).empty())
-            return true;
-
-    return false;
+    return e2e::waitFor ("the program's web view processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, timeoutMs);
 }
 
 juce::File StandaloneUnderTest::settingsFile()

@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <vector>
@@ -24,11 +26,11 @@ public:
     // Waits until the program's web view helper runs and its window shows the page, holding
     // still; then getView() is the web view's place on the screen. Called again, after the
     // program made a new editor, it waits for that editor's helper and page.
-    bool waitForPage (int timeoutMs = 60000);
+    testing::AssertionResult waitForPage (int timeoutMs = 60000);
 
     // Options, then "Reset to default state": the program deletes its editor and makes a new
     // one. Returns once the old editor's web view processes have ended (false when they do not).
-    bool resetToDefaultState();
+    testing::AssertionResult resetToDefaultState();
 
     juce::Rectangle<int> getView() const { return view; }
     // The web view's window is now at `newView` (the user resized the program's window).
@@ -55,7 +57,7 @@ public:
     void kill();
 
     // Whether the web view's processes have all ended within `timeoutMs`.
-    bool webViewProcessesEnd (int timeoutMs);
+    testing::AssertionResult webViewProcessesEnd (int timeoutMs);
 
     // The settings file that the program writes on quitting, with the sound in "filterState".
     static juce::File settingsFile();

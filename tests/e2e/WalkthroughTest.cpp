@@ -57,7 +57,9 @@ TEST_F (WalkthroughInAHost, TurningMixUpOnThePageMakesTheEchoesLouder)
 
     const auto knob = box ("#k-mix").getCentre();
     e2e::x::drag (knob, knob - juce::Point<int> (0, 80));
-    ASSERT_TRUE (eventually ([&] { return editor.getParameter ("mix") > mixBefore + 0.1f; })) << "the host sees Mix go up";
+    ASSERT_TRUE (e2e::waitFor ("the host to see Mix go up", [&] { return editor.getParameter ("mix") > mixBefore + 0.1f; }))
+        << "gestures: " << editor.getGestures().joinIntoString (", ")
+        << "; the view: " << e2e::x::save (e2e::x::capture (editor.getViewOnScreen()), "walkthrough-drag-failed").getFullPathName();
 
     const auto after = echoEnergy (editor.getPlugin());
     std::cout << "Mix " << mixBefore << " -> " << editor.getParameter ("mix") << ": echo energy " << before << " -> " << after << std::endl;
@@ -68,13 +70,13 @@ TEST_F (WalkthroughInAHost, APresetIsSavedAndRecalled)
 {
     ASSERT_TRUE (presetWindow.open());
     ASSERT_TRUE (presetWindow.saveAs ("First Light")) << "the name field takes the name";
-    ASSERT_TRUE (eventually ([] { return presetFiles::file ("First Light").existsAsFile(); })) << "the preset was saved";
+    ASSERT_TRUE (e2e::waitFor ("the preset to be saved", [] { return presetFiles::file ("First Light").existsAsFile(); }));
 
     const auto fbValue = box ("#k-fb ~ .kval").expanded (4);
     const auto before = e2e::x::capture (fbValue);
     editor.setParameter ("fb", 0.9f);
     ASSERT_TRUE (e2e::x::waitForChange (fbValue, before)) << "the page shows the host's Feedback";
-    presetWindow.pickUsersPreset();
+    ASSERT_TRUE (presetWindow.pickUsersPreset());
     EXPECT_TRUE (hostSees ("fb", "0.13")) << "Feedback is back at the preset's " << editor.getParameter ("fb");
 }
 
@@ -88,8 +90,13 @@ TEST_F (WalkthroughInAHost, TheProjectReopensAsItWasSaved)
     const auto knob = fbKnob.getCentre();
     e2e::x::drag (knob, knob - juce::Point<int> (0, 60));
     e2e::x::click (box ("#mNormal").getCentre());
-    ASSERT_TRUE (eventually ([&] { return editor.getParameter ("pingpong") < 0.5f && editor.getParameter ("fb") > 0.2f; }));
-    e2e::pause (1000);   // the knob's last frame
+    ASSERT_TRUE (e2e::waitFor ("the host to see Feedback up and Normal mode, both gestures ended", [&]
+    {
+        const auto gestures = editor.getGestures();
+        return editor.getParameter ("pingpong") < 0.5f && editor.getParameter ("fb") > 0.2f
+               && gestures.contains ("end fb") && gestures.contains ("end pingpong");
+    }));
+    ASSERT_TRUE (e2e::waitFor ("the knob and the mode buttons to hold still", e2e::x::holdsStill (fbKnob.getUnion (modes))));
 
     const auto fb = editor.getParameter ("fb");
     const auto fbShown = e2e::x::capture (fbKnob);
@@ -106,11 +113,10 @@ TEST_F (WalkthroughInAHost, TheProjectReopensAsItWasSaved)
 
     const auto shows = [&] (juce::Rectangle<int> area, const juce::Image& expected)
     {
-        for (int waited = 0; waited < 20000; waited += 100, e2e::pause (100))
-            if (e2e::x::countDifferentPixels (e2e::x::capture (area), expected, 24) < area.getWidth() * area.getHeight() / 100)
-                return true;
-
-        return false;
+        return e2e::waitFor ("the screen at " + area.toString() + " to show what was saved", [&]
+        {
+            return e2e::x::countDifferentPixels (e2e::x::capture (area), expected, 24) < area.getWidth() * area.getHeight() / 100;
+        });
     };
 
     ASSERT_EQ (reopened.getViewOnScreen().getPosition(), where);

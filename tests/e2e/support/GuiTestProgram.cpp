@@ -1,6 +1,7 @@
 #include "GuiTestProgram.h"
 
 #include "MessageThread.h"
+#include "Steps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,6 +31,7 @@ public:
         testThread = std::thread ([this]
         {
             const auto result = body();
+            std::cerr << "e2e: input retried " << retriesReported() << " times in this run" << std::endl;
             juce::MessageManager::callAsync ([this, result]
             {
                 setApplicationReturnValue (result);

@@ -3,7 +3,6 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
-#include <functional>
 #include <future>
 #include <iostream>
 #include <thread>
@@ -38,37 +37,4 @@ auto onMessageThread (Work&& work, const char* what = "work on the message threa
     return result.get();
 }
 
-// Asks `condition` on the message thread every 50 ms until it holds or `timeoutMs` pass.
-inline bool waitUntil (std::function<bool()> condition, int timeoutMs, const char* what = "waiting")
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    for (;;)
-    {
-        if (onMessageThread (condition, what))
-            return true;
-
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    }
-}
-
-// Lets the message loop run for a while, for things that are watched over a time span.
-inline void pause (int milliseconds)
-{
-    std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
-}
-
-// Asks `condition` on the calling thread every 100 ms until it holds or `timeoutMs` pass: for
-// conditions that put a question to the page, whose answer needs the message thread free.
-inline bool waitFromTestThread (std::function<bool()> condition, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 100, pause (100))
-        if (condition())
-            return true;
-
-    return false;
-}
 } // namespace e2e

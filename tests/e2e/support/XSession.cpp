@@ -2,43 +2,94 @@
 
 #include "GuiTestProgram.h"
 #include "MessageThread.h"
+#include "ScreenGrab.h"
+#include "Steps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace e2e::x
 {
 namespace
 {
-// Runs the tool and returns its output; nothing when it could not run or failed (with a
-// failure of the test unless `mayFail`).
+// Runs the tool with its output going to a file, and with no descriptor of ours but the
+// standard ones: a pipe to it could be inherited by a program that the code under test starts
+// meanwhile (a file dialog), which would hold it open, and reading it to its end would then
+// wait as long as that program runs. Returns the output; nothing when the tool could not run
+// or failed (with a failure of the test unless `mayFail`).
 std::optional<juce::String> runToolFor (const juce::StringArray& command, bool mayFail = false)
 {
-    juce::ChildProcess tool;
+    const auto outputFile = temporaryHome().getChildFile ("tool-output-" + juce::String (juce::Time::getMillisecondCounter()) + ".txt");
+    const auto outputPath = outputFile.getFullPathName().toStdString();
+    std::vector<std::string> arguments;
 
-    if (! tool.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+    for (const auto& a : command)
+        arguments.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+
+    argv.push_back (nullptr);
+
+    const auto pid = fork();
+
+    if (pid == 0)
+    {
+        const auto out = open (outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+        if (out < 0 || dup2 (out, 1) < 0 || dup2 (out, 2) < 0)
+            _exit (126);
+
+        for (int fd = 3; fd < 4096; ++fd)
+            close (fd);
+
+        execvp (argv[0], argv.data());
+        _exit (127);
+    }
+
+    if (pid < 0)
     {
         ADD_FAILURE() << "could not start " << command.joinIntoString (" ");
         return std::nullopt;
     }
 
-    const auto output = tool.readAllProcessOutput();
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
 
-    if (! tool.waitForProcessToFinish (10000))
+    while (waitpid (pid, &status, WNOHANG) != pid)
     {
-        tool.kill();
-        ADD_FAILURE() << command.joinIntoString (" ") << " did not finish within 10 s";
-        return std::nullopt;
+        if (std::chrono::steady_clock::now() > end)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            outputFile.deleteFile();
+            ADD_FAILURE() << command.joinIntoString (" ") << " did not finish within 10 s";
+            return std::nullopt;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
-    if (tool.getExitCode() != 0)
+    const auto output = outputFile.loadFileAsString();
+    outputFile.deleteFile();
+
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
     {
         if (! mayFail)
-            ADD_FAILURE() << command.joinIntoString (" ") << " failed (" << (int) tool.getExitCode() << "): " << output;
+            ADD_FAILURE() << command.joinIntoString (" ") << " failed (" << status << "): " << output;
 
         return std::nullopt;
     }
@@ -60,6 +111,11 @@ void xdotool (const juce::StringArray& arguments)
 
 juce::String coordinate (int v) { return juce::String (v); }
 } // namespace
+
+std::optional<juce::String> outputOf (const juce::StringArray& command, bool mayFail)
+{
+    return runToolFor (command, mayFail);
+}
 
 void moveTo (juce::Point<int> p)
 {
@@ -117,12 +173,6 @@ void key (const juce::String& keyName)
     xdotool ({ "key", keyName });
 }
 
-void paste (const juce::String& text)
-{
-    onMessageThread ([&] { juce::SystemClipboard::copyTextToClipboard (text); });
-    key ("ctrl+v");
-}
-
 juce::StringArray windowsTitled (const juce::String& title)
 {
     // xdotool takes the name as a regular expression, and finds nothing with status 1.
@@ -145,39 +195,85 @@ void focus (const juce::String& window)
 
 juce::Image capture (juce::Rectangle<int> area)
 {
-    const auto file = temporaryHome().getChildFile ("capture.png");
-    file.deleteFile();
+    std::vector<std::uint32_t> pixels;
 
-    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight())
-                          + "+" + juce::String (area.getX()) + "+" + juce::String (area.getY());
-
-    if (! runTool ({ "import", "-silent", "-window", "root", "-crop", geometry, "+repage", "png:" + file.getFullPathName() }))
+    if (! grabScreen (area.getX(), area.getY(), area.getWidth(), area.getHeight(), pixels))
+    {
+        ADD_FAILURE() << "could not capture the screen at " << area.toString();
         return {};
+    }
 
-    auto image = juce::ImageFileFormat::loadFrom (file);
-    EXPECT_TRUE (image.isValid()) << "could not read the screenshot " << file.getFullPathName();
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            data.setPixelColour (x, y, juce::Colour (pixels[static_cast<size_t> (y * area.getWidth() + x)]));
+
     return image;
 }
 
-bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs)
+testing::AssertionResult waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-
-    do
-    {
-        if (countDifferentPixels (capture (area), before, 24) > 40)
-            return true;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-    }
-    while (juce::Time::getMillisecondCounter() < end);
-
-    return false;
+    return waitFor ("the screen at " + area.toString() + " to change", differsFrom (area, before), timeoutMs);
 }
 
-juce::File save (const juce::Image& image, const juce::String& name)
+std::function<bool()> differsFrom (juce::Rectangle<int> area, const juce::Image& before)
 {
-    const auto file = artifactsFolder().getChildFile (name + ".png");
+    return [area, before] { return countDifferentPixels (capture (area), before, 24) > 40; };
+}
+
+namespace
+{
+// Compares each capture with one taken at least 300 ms before it.
+std::function<bool()> comparedOverTime (std::function<juce::Rectangle<int>()> area, std::function<bool (const juce::Image&, const juce::Image&)> holds)
+{
+    struct Shot
+    {
+        juce::Image image;
+        juce::uint32 time = 0;
+    };
+
+    return [area, holds, earlier = Shot()]() mutable
+    {
+        const Shot now { capture (area()), juce::Time::getMillisecondCounter() };
+
+        if (! earlier.image.isValid())
+        {
+            earlier = now;
+            return false;
+        }
+
+        if (now.time - earlier.time < 300)
+            return false;
+
+        const auto result = holds (now.image, earlier.image);
+        earlier = now;
+        return result;
+    };
+}
+} // namespace
+
+std::function<bool()> holdsStill (juce::Rectangle<int> area)
+{
+    return comparedOverTime ([area] { return area; },
+                             [] (const juce::Image& now, const juce::Image& before) { return countDifferentPixels (now, before, 24) <= 40; });
+}
+
+juce::Rectangle<int> geometryOf (const juce::String& window)
+{
+    const auto shell = runToolFor ({ "xdotool", "getwindowgeometry", "--shell", window }, true).value_or (juce::String());
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (shell))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+}
+
+juce::File save (const juce::Image& image, const juce::String& name, const juce::File& folder)
+{
+    const auto file = (folder == juce::File() ? artifactsFolder() : folder).getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
@@ -226,13 +322,15 @@ int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> te
     return count;
 }
 
-bool showsSettledPage (const juce::Image& shot, juce::Image& previous)
+std::function<bool()> showsSettledPage (std::function<juce::Rectangle<int>()> area)
 {
-    const auto background = juce::Colour (0xff0e061c);
-    const auto pageLike = countPixels (shot, [&] (juce::Colour c) { return c != background && c != juce::Colours::white; })
-                          > shot.getWidth() * shot.getHeight() / 2;
-    const auto settled = pageLike && previous.isValid() && countDifferentPixels (shot, previous) < 2000;
-    previous = shot;
-    return settled;
+    return comparedOverTime (std::move (area), [] (const juce::Image& now, const juce::Image& before)
+    {
+        const auto background = juce::Colour (0xff0e061c);
+        const auto pageLike = countPixels (now, [&] (juce::Colour c) { return c != background && c != juce::Colours::white; })
+                              > now.getWidth() * now.getHeight() / 2;
+        return pageLike && countDifferentPixels (now, before) < 2000;
+    });
 }
+
 } // namespace e2e::x
