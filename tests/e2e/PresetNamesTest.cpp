@@ -7,6 +7,7 @@
 #include "EditorUnderTest.h"
 #include "PresetDialog.h"
 #include "PresetFiles.h"
+#include "support/Steps.h"
 
 #include <gtest/gtest.h>
 
@@ -135,9 +136,10 @@ protected:
         e2e::onMessageThread ([&] { editor.getProcessor().apvts.getParameter ("mix")->setValueNotifyingHost ((float) mix); });
     }
 
-    static bool waitForMix (EditorUnderTest& editor, double mix)
+    static testing::AssertionResult waitForMix (EditorUnderTest& editor, double mix)
     {
-        return e2e::waitUntil ([&] { return std::abs (editor.rawValue ("mix") - mix) < 1.0e-4; }, 10000);
+        return e2e::waitFor ("the processor's Mix to be " + juce::String (mix),
+                             [&] { return std::abs (editor.rawValue ("mix") - mix) < 1.0e-4; }, 10000);
     }
 };
 } // namespace
@@ -209,7 +211,7 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
                 continue;
             }
 
-            ASSERT_TRUE (e2e::waitUntil ([&] { return presetFile (fileName).existsAsFile(); }, 10000)) << "no file " << fileName;
+            ASSERT_TRUE (e2e::waitFor ("the file of " + fileName + " to be written", [&] { return presetFile (fileName).existsAsFile(); }, 10000));
             EXPECT_TRUE (waitForNote (editor, "Saved " + fileName)) << typed << ": " << ask (editor, "document.getElementById ('pwNote').textContent");
             EXPECT_EQ (lastReceived (editor, "presetList")["saved"].toString(), fileName);
             EXPECT_EQ (ask (editor, "document.getElementById ('preset').value"), "u:" + fileName);
@@ -252,7 +254,8 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
             ASSERT_TRUE (dialog.isNotEmpty()) << "no dialog for " << fileName;
             ASSERT_TRUE (presetDialog::choose (dialog, chosen)) << fileName;
 
-            const auto imported = e2e::waitUntil ([&] { return presetFile (name).existsAsFile(); }, 10000);
+            const auto imported = static_cast<bool> (e2e::waitFor ("the imported file " + name + " to be written",
+                                                                  [&] { return presetFile (name).existsAsFile(); }, 10000));
             EXPECT_TRUE (imported) << "no file " << name;
 
             if (! imported)

@@ -6,6 +6,8 @@
 #include "StandaloneUnderTest.h"
 #include "support/XSession.h"
 
+#include "support/Steps.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -76,7 +78,7 @@ protected:
         e2e::x::drag (cornerOf (from), to, 15);
         juce::Rectangle<int> view;
 
-        const auto settled = eventually ([&]
+        const auto settled = e2e::waitFor ("the window to take a new size with its scale in the settings file", [&]
         {
             view = editor.getViewOnScreen();
             return view.getWidth() != from.getWidth() && scaleInSettingsFile() == scaleText (view.getWidth());
@@ -124,7 +126,7 @@ TEST (StandaloneCorner, DraggingTheCornerResizesTheWindowInThePagesShapeAndKeeps
 
     // The web view's window keeps its top-left corner.
     juce::Rectangle<int> view;
-    const auto settled = e2e::waitFromTestThread ([&]
+    const auto settled = e2e::waitFor ("the window to take a new size with its scale in the settings file", [&]
     {
         for (const auto& w : StandaloneUnderTest::windowsOnScreen())
             if (w.getPosition() == fresh.getPosition() && w != fresh)

@@ -9,6 +9,8 @@
 #include "support/XSession.h"
 #include "StandaloneUnderTest.h"
 
+#include "support/Steps.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,10 +102,8 @@ bool showsItsPage (HostedEditor& editor)
 
     const auto height = PageLayout::get().getView().getHeight();
 
-    for (int waited = 0; waited < 20000 && editor.getViewOnScreen().getHeight() != height; waited += 100)
-        e2e::pause (100);
-
-    return editor.waitForPage();
+    return e2e::waitFor ("the window to take the page's height", [&] { return editor.getViewOnScreen().getHeight() == height; })
+           && editor.waitForPage();
 }
 
 // Whether a change of the host's mix reaches the value the page shows.

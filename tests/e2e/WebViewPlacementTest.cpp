@@ -7,6 +7,7 @@
 #include "TolvaneAudioProcessor.h"
 #include "TolvaneAudioProcessorEditor.h"
 #include "support/MessageThread.h"
+#include "support/Steps.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
@@ -119,14 +120,12 @@ protected:
     }
 
     // Waits until the page shows, holding still, and its window has taken the page's shape.
-    bool waitForPage()
+    testing::AssertionResult waitForPage()
     {
-        juce::Image previous;
+        const auto settled = e2e::x::showsSettledPage ([this] { return editorOnScreen(); });
 
-        return e2e::waitFromTestThread ([&]
-        {
-            return webViewWindowCoversTheEditor() && e2e::x::showsSettledPage (e2e::x::capture (editorOnScreen()), previous);
-        }, 30000);
+        return e2e::waitFor ("the page to show, holding still, on the editor",
+                             [&] { return webViewWindowCoversTheEditor() && settled(); }, 30000);
     }
 
     std::unique_ptr<TolvaneAudioProcessor> processor;
@@ -143,12 +142,11 @@ TEST_F (WebViewPlacement, ThePageWindowMovesWithTheEditorWhenTheBarAboveGoes)
     const auto moved = editorOnScreen();
     ASSERT_EQ (moved, below.translated (0, -BarAndEditor::barHeight)) << "the editor moved up, keeping its size";
 
-    EXPECT_TRUE (e2e::waitFromTestThread ([&] { return webViewWindowCoversTheEditor(); }, 5000))
-        << "the page's native window is still where the editor was";
+    EXPECT_TRUE (e2e::waitFor ("the page's native window to move to the editor", [&] { return webViewWindowCoversTheEditor(); }, 5000));
     EXPECT_TRUE (waitForPage()) << "the page shows in the editor's new place";
     e2e::x::save (e2e::x::capture (window->getScreenBounds()), "web-view-placement-bar-gone");
 
     e2e::onMessageThread ([this] { content().showBar (true); });
-    EXPECT_TRUE (e2e::waitFromTestThread ([&] { return webViewWindowCoversTheEditor(); }, 5000))
-        << "the page's native window follows the editor down below the bar again";
+    EXPECT_TRUE (e2e::waitFor ("the page's native window to follow the editor down below the bar again",
+                               [&] { return webViewWindowCoversTheEditor(); }, 5000));
 }
