@@ -15,9 +15,7 @@ namespace checksumRender
 {
 using Settings = std::vector<std::pair<const char*, float>>;
 
-inline const Settings everythingOn { { "sync", 1.0f }, { "wob", 1.0f }, { "crazy", 1.0f }, { "duck", 1.0f },
-                                     { "satType", 2.0f }, { "sat", 1.0f }, { "pingpong", 1.0f }, { "fb", 1.1f },
-                                     { "res", 14.0f } };
+inline const Settings everythingOn { { "sync", 1.0f }, { "wob", 1.0f }, { "crazy", 1.0f }, { "duck", 1.0f }, { "satType", 2.0f }, { "sat", 1.0f }, { "pingpong", 1.0f }, { "fb", 1.1f }, { "res", 14.0f } };
 
 // Set as a host does, through the normalised value.
 inline void apply (TolvaneAudioProcessor& processor, const Settings& settings)
@@ -68,8 +66,7 @@ inline std::uint64_t checksum()
     for (int b = 0; b < 1920; ++b)
     {
         const auto phase = (float) b / 1920.0f;
-        apply (processor, { { "wob", phase }, { "time", 20.0f + 500.0f * phase }, { "sync", b < 960 ? 1.0f : 0.0f },
-                            { "satType", (float) (b / 160 % 3) }, { "duck", 1.0f - phase }, { "agc", (float) (b / 320 % 2) } });
+        apply (processor, { { "wob", phase }, { "time", 20.0f + 500.0f * phase }, { "sync", b < 960 ? 1.0f : 0.0f }, { "satType", (float) (b / 160 % 3) }, { "duck", 1.0f - phase }, { "agc", (float) (b / 320 % 2) } });
 
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, source, ch, (b % 96) * 500, 500);

@@ -40,8 +40,7 @@ double timeRun (const Settings& settings, double sampleRate, int blockSize, doub
     const auto blocks = (int) (seconds * sampleRate / blockSize);
     int sourceBlock = 0;
 
-    const auto runBlocks = [&] (int count)
-    {
+    const auto runBlocks = [&] (int count) {
         for (int b = 0; b < count; ++b)
         {
             for (int ch = 0; ch < 2; ++ch)

@@ -39,9 +39,20 @@ const char* const calfUri = "http://calf.sourceforge.net/plugins/VintageDelay";
 // Heat 0.8, Wobble 1, Go Crazy 1, Ducking 0.5, Resonance 10 dB, ping-pong, Tape, Auto Gain,
 // width 0.6, pan 0.3.
 const std::vector<std::pair<const char*, const char*>> everythingOn {
-    { "sync", "0" }, { "time", "500" }, { "fb", "0.7" }, { "drive", "0.8" }, { "wob", "1" }, { "crazy", "1" },
-    { "duck", "0.5" }, { "res", "10" }, { "pingpong", "1" }, { "sat", "1" }, { "satType", "Tape" }, { "agc", "1" },
-    { "width", "0.6" }, { "pan", "0.3" },
+    { "sync", "0" },
+    { "time", "500" },
+    { "fb", "0.7" },
+    { "drive", "0.8" },
+    { "wob", "1" },
+    { "crazy", "1" },
+    { "duck", "0.5" },
+    { "res", "10" },
+    { "pingpong", "1" },
+    { "sat", "1" },
+    { "satType", "Tape" },
+    { "agc", "1" },
+    { "width", "0.6" },
+    { "pan", "0.3" },
 };
 
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormat& format, const juce::String& identifier, int blockSize)

@@ -100,8 +100,7 @@ std::vector<float> ParameterBridge::takeParameterSnapshot() const
 
 void ParameterBridge::sendStateToPage()
 {
-    const auto getRawValue = [this] (const char* id)
-    {
+    const auto getRawValue = [this] (const char* id) {
         return static_cast<double> (audioProcessor.apvts.getRawParameterValue (id)->load());
     };
 

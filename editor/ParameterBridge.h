@@ -32,8 +32,8 @@ public:
     void applyUiFromPage (const juce::var& payload);
     void requestPanic();
 
-    bool isPageReady() const noexcept                            { return pageReady; }
-    const juce::StringArray& getTouchedParams() const noexcept   { return touchedParams; }
+    bool isPageReady() const noexcept { return pageReady; }
+    const juce::StringArray& getTouchedParams() const noexcept { return touchedParams; }
     const std::vector<float>& getLastSentSnapshot() const noexcept { return lastSentSnapshot; }
 
 private:

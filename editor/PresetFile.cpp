@@ -9,104 +9,103 @@ namespace PresetFile
 {
 std::filesystem::path toPath (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-   #else
+#else
     return std::filesystem::path (file.getFullPathName().toRawUTF8());
-   #endif
+#endif
 }
 
 namespace
 {
-    // One pass over the text as JSON's parser sees it (quoted texts skipped), which refuses
-    // nesting deeper than maxDepth (the parser recurses once per level, so a file of a million
-    // "[" would overflow the stack) and puts null in place of every number whose whole part or
-    // exponent has more digits than the parser's integer arithmetic holds (it would overflow,
-    // which is undefined behaviour). Such a number is no usable value anyway. Empty when the
-    // text nests too deep.
-    std::optional<juce::String> screened (const juce::String& text, int maxDepth)
+// One pass over the text as JSON's parser sees it (quoted texts skipped), which refuses
+// nesting deeper than maxDepth (the parser recurses once per level, so a file of a million
+// "[" would overflow the stack) and puts null in place of every number whose whole part or
+// exponent has more digits than the parser's integer arithmetic holds (it would overflow,
+// which is undefined behaviour). Such a number is no usable value anyway. Empty when the
+// text nests too deep.
+std::optional<juce::String> screened (const juce::String& text, int maxDepth)
+{
+    juce::String result;
+    result.preallocateBytes (text.getNumBytesAsUTF8());
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+    auto copiedUpTo = text.getCharPointer();
+
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+
+    // Significant digits of the run of digits at p, which is moved past it.
+    const auto digitRun = [&] (juce::String::CharPointerType& p) {
+        int significant = 0;
+
+        for (; isDigit (*p); ++p)
+            if (significant > 0 || *p != '0')
+                ++significant;
+
+        return significant;
+    };
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        juce::String result;
-        result.preallocateBytes (text.getNumBytesAsUTF8());
-        int depth = 0;
-        juce::juce_wchar quote = 0;
-        auto copiedUpTo = text.getCharPointer();
+        const auto start = p;
+        const auto c = p.getAndAdvance();
 
-        const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
-
-        // Significant digits of the run of digits at p, which is moved past it.
-        const auto digitRun = [&] (juce::String::CharPointerType& p)
+        if (quote != 0)
         {
-            int significant = 0;
-
-            for (; isDigit (*p); ++p)
-                if (significant > 0 || *p != '0')
-                    ++significant;
-
-            return significant;
-        };
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (c == '\\' && ! p.isEmpty())
+                ++p;
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
         {
-            const auto start = p;
-            const auto c = p.getAndAdvance();
+            quote = c;
+        }
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxDepth)
+                return std::nullopt;
+        }
+        else if (c == '}' || c == ']')
+        {
+            --depth;
+        }
+        else if (c == '-' || isDigit (c))
+        {
+            // The parser allows white space after a minus sign.
+            p = c == '-' ? p.findEndOfWhitespace() : start;
 
-            if (quote != 0)
-            {
-                if (c == '\\' && ! p.isEmpty())
-                    ++p;
-                else if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '{' || c == '[')
-            {
-                if (++depth > maxDepth)
-                    return std::nullopt;
-            }
-            else if (c == '}' || c == ']')
-            {
-                --depth;
-            }
-            else if (c == '-' || isDigit (c))
-            {
-                // The parser allows white space after a minus sign.
-                p = c == '-' ? p.findEndOfWhitespace() : start;
+            const auto wholeDigits = digitRun (p);
+            int exponentDigits = 0;
 
-                const auto wholeDigits = digitRun (p);
-                int exponentDigits = 0;
+            if (*p == '.')
+            {
+                ++p;
+                digitRun (p);
+            }
 
-                if (*p == '.')
-                {
-                    ++p;
-                    digitRun (p);
-                }
+            if (*p == 'e' || *p == 'E')
+            {
+                ++p;
 
-                if (*p == 'e' || *p == 'E')
-                {
+                if (*p == '+' || *p == '-')
                     ++p;
 
-                    if (*p == '+' || *p == '-')
-                        ++p;
+                exponentDigits = digitRun (p);
+            }
 
-                    exponentDigits = digitRun (p);
-                }
-
-                if (wholeDigits > 18 || exponentDigits > 9)
-                {
-                    result.appendCharPointer (copiedUpTo, start);
-                    result << "null";
-                    copiedUpTo = p;
-                }
+            if (wholeDigits > 18 || exponentDigits > 9)
+            {
+                result.appendCharPointer (copiedUpTo, start);
+                result << "null";
+                copiedUpTo = p;
             }
         }
-
-        result.appendCharPointer (copiedUpTo, text.getCharPointer().findTerminatingNull());
-        return result;
     }
+
+    result.appendCharPointer (copiedUpTo, text.getCharPointer().findTerminatingNull());
+    return result;
+}
 }
 
 bool isPresetValues (const juce::var& value)
@@ -132,7 +131,7 @@ juce::var read (const juce::File& file)
 juce::MemoryBlock toBytes (const juce::var& value)
 {
     juce::MemoryOutputStream out;
-    out.writeText (juce::JSON::toString (value, juce::JSON::FormatOptions{}), false, false, "\r\n");
+    out.writeText (juce::JSON::toString (value, juce::JSON::FormatOptions {}), false, false, "\r\n");
     return out.getMemoryBlock();
 }
 
@@ -145,7 +144,7 @@ bool write (const juce::File& target, const juce::var& value)
     // so a leftover would be listed as a preset.
     const auto folder = target.getParentDirectory();
     const juce::TemporaryFile temp (target, folder.getNonexistentChildFile (".tolvane-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
-                                                                              ".tmp", false));
+                                                                            ".tmp", false));
 
     {
         juce::FileOutputStream out (temp.getFile());
@@ -163,6 +162,6 @@ bool write (const juce::File& target, const juce::var& value)
     // JUCE's File::replaceWithText moves its temporary file into place however the write went,
     // and a short write leaves the stream's status clean: only the size tells.
     return temp.getFile().getSize() == (juce::int64) bytes.getSize()
-        && temp.overwriteTargetFileWithTemporary();
+           && temp.overwriteTargetFileWithTemporary();
 }
 } // namespace PresetFile

@@ -8,34 +8,34 @@
 
 namespace
 {
-    // Two spellings of one file: another letter case on a case-blind disk, or a path through a
-    // link. Comparing the texts without regard to case instead would, on Linux, take
-    // "Dub.TOLVANE" for "Dub.tolvane" and import nothing.
-    bool isSameFile (const juce::File& a, const juce::File& b)
-    {
-        std::error_code error;
-        return a == b || std::filesystem::equivalent (PresetFile::toPath (a), PresetFile::toPath (b), error);
-    }
+// Two spellings of one file: another letter case on a case-blind disk, or a path through a
+// link. Comparing the texts without regard to case instead would, on Linux, take
+// "Dub.TOLVANE" for "Dub.tolvane" and import nothing.
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    return a == b || std::filesystem::equivalent (PresetFile::toPath (a), PresetFile::toPath (b), error);
+}
 
-    // Control characters: Windows refuses them in file names, and nobody could see them.
-    juce::String withoutControlCharacters (const juce::String& text)
-    {
-        juce::String kept;
+// Control characters: Windows refuses them in file names, and nobody could see them.
+juce::String withoutControlCharacters (const juce::String& text)
+{
+    juce::String kept;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-            if (const auto c = p.getAndAdvance(); c >= 0x20 && c != 0x7f)
-                kept += c;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); c >= 0x20 && c != 0x7f)
+            kept += c;
 
-        return kept;
-    }
+    return kept;
+}
 
-    juce::var makeItem (const juce::String& name, const juce::var& data)
-    {
-        juce::DynamicObject::Ptr item (new juce::DynamicObject());
-        item->setProperty ("name", name);
-        item->setProperty ("data", data);
-        return juce::var (item.get());
-    }
+juce::var makeItem (const juce::String& name, const juce::var& data)
+{
+    juce::DynamicObject::Ptr item (new juce::DynamicObject());
+    item->setProperty ("name", name);
+    item->setProperty ("data", data);
+    return juce::var (item.get());
+}
 }
 
 juce::File PresetStore::getPresetsFolder()

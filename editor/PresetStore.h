@@ -18,7 +18,7 @@ public:
     // Empty when the documents folder is unknown, so that nothing lands at a drive's root.
     static juce::File getPresetsFolder();
 
-    explicit PresetStore (juce::File folder);   // tests pass a temp folder; the editor passes getPresetsFolder()
+    explicit PresetStore (juce::File folder); // tests pass a temp folder; the editor passes getPresetsFolder()
 
     // "presetSave" payload {name, data}: the name the written file got, or nothing when no
     // file was written (no name left by the rule, data that is no object, a failed write).

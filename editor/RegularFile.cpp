@@ -1,11 +1,11 @@
 #include "RegularFile.h"
 
 #if JUCE_WINDOWS
- #include <filesystem>
+#include <filesystem>
 #else
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace RegularFile
@@ -42,7 +42,8 @@ std::optional<juce::MemoryBlock> read (const juce::File& file, juce::int64 maxBy
         return std::nullopt;
 
     std::optional<juce::MemoryBlock> result;
-    struct stat info {};
+    struct stat info
+    {};
 
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxBytes)
     {

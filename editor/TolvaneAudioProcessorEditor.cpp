@@ -14,11 +14,10 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
       windowSizer (*this, p.uiScale),
       presetStore (PresetStore::getPresetsFolder()),
       webView (makeBrowserOptions()
-                   .withEventListener ("ready", [this] (juce::var)
-                                       {
-                                           bridge.pageIsReady();
-                                           sendPresetList();
-                                       })
+                   .withEventListener ("ready", [this] (juce::var) {
+                       bridge.pageIsReady();
+                       sendPresetList();
+                   })
                    .withEventListener ("presetSave", [this] (juce::var payload) { savePreset (payload); })
                    .withEventListener ("presetLoad", [this] (juce::var) { openPresetChooser(); })
                    .withEventListener ("presetDelete", [this] (juce::var payload) { deletePreset (payload); })
@@ -56,15 +55,15 @@ TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
 // data folder there is ~/.config, which is for settings).
 static juce::File getWebViewDataFolder()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     auto dataHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
     const auto xdgDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
 
     if (xdgDataHome.startsWithChar ('/'))
         dataHome = juce::File (xdgDataHome);
-   #else
+#else
     const auto dataHome = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-   #endif
+#endif
 
     return dataHome.getChildFile ("Tolvane Delay").getChildFile ("WebView");
 }
@@ -148,8 +147,7 @@ void TolvaneAudioProcessorEditor::openPresetChooser()
     presetChooser = makePresetChooser (getPresetsFolder());
 
     presetChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                [editor = juce::Component::SafePointer<TolvaneAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
-                                {
+                                [editor = juce::Component::SafePointer<TolvaneAudioProcessorEditor> (this)] (const juce::FileChooser& chooser) {
                                     if (editor != nullptr)
                                         editor->importChosenPreset (chooser);
                                 });

@@ -48,8 +48,8 @@ private:
     void importChosenPreset (const juce::FileChooser& chooser);
     static juce::File getPresetsFolder();
 
-    ParameterBridge bridge;       // the gestures the page holds, whether it is ready, the last snapshot
-    WindowSizer windowSizer;      // the countdowns, the re-fits so far and the page's height
+    ParameterBridge bridge; // the gestures the page holds, whether it is ready, the last snapshot
+    WindowSizer windowSizer; // the countdowns, the re-fits so far and the page's height
     std::unique_ptr<juce::FileChooser> presetChooser;
     PresetStore presetStore;
 

@@ -37,11 +37,11 @@ public:
     // On closing: a scale still waiting to be written is written now.
     void saveIfPending();
 
-    bool isInitialised() const noexcept   { return initialised; }
+    bool isInitialised() const noexcept { return initialised; }
     int getSaveCountdown() const noexcept { return saveCountdown; }
-    int getFitCountdown() const noexcept  { return fitCountdown; }
-    int getFitAttempts() const noexcept   { return fitAttempts; }
-    int getBaseHeight() const noexcept    { return baseHeight; }
+    int getFitCountdown() const noexcept { return fitCountdown; }
+    int getFitAttempts() const noexcept { return fitAttempts; }
+    int getBaseHeight() const noexcept { return baseHeight; }
 
 private:
     juce::AudioProcessorEditor& editor;

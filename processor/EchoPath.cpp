@@ -13,11 +13,11 @@ float TolvaneAudioProcessor::readDelay (const juce::Array<float>& line, float de
 
 bool TolvaneAudioProcessor::wideEchoPathAvailable() noexcept
 {
-   #if TOLVANE_WIDE_ECHO_PATH
+#if TOLVANE_WIDE_ECHO_PATH
     return __builtin_cpu_supports ("avx2");
-   #else
+#else
     return false;
-   #endif
+#endif
 }
 
 void TolvaneAudioProcessor::EchoStages::runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
@@ -55,13 +55,13 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
         x.bufferLeft = buffer.getWritePointer (0) + start;
         x.bufferRight = buffer.getWritePointer (1) + start;
 
-       #if TOLVANE_WIDE_ECHO_PATH
+#if TOLVANE_WIDE_ECHO_PATH
         if (useWideEchoPath)
         {
             EchoStages::runWide (*this, c, x);
             continue;
         }
-       #endif
+#endif
 
         EchoStages::runBaseline (*this, c, x);
     }

@@ -10,9 +10,9 @@
 #include "TolvaneAudioProcessor.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
- #define TOLVANE_WIDE_ECHO_PATH 1
+#define TOLVANE_WIDE_ECHO_PATH 1
 #else
- #define TOLVANE_WIDE_ECHO_PATH 0
+#define TOLVANE_WIDE_ECHO_PATH 0
 #endif
 
 // The per-sample echo path, one function per stage, run over chunks of up to chunkSize
@@ -148,8 +148,7 @@ struct TolvaneAudioProcessor::EchoStages
         fillRamp (p.duckAmount, duck, x.n);
         auto ducker = p.duckFollower;
 
-        const auto duckStep = [&] (int k)
-        {
+        const auto duckStep = [&] (int k) {
             const auto d = ducker.step (std::max (std::abs (x.inR[k]), std::abs (x.inL[k])));
             x.duckGain[k] = 1.0f - duck[k] * std::min (4.0f * d, 1.0f);
         };
@@ -332,7 +331,7 @@ struct TolvaneAudioProcessor::EchoStages
 
     // The echo path compiled for any x86-64 CPU, and (where the compiler can) for AVX2.
     static void runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept;
-   #if TOLVANE_WIDE_ECHO_PATH
+#if TOLVANE_WIDE_ECHO_PATH
     __attribute__ ((target ("avx2"), flatten)) static void runWide (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept;
-   #endif
+#endif
 };

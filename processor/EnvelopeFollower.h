@@ -1,7 +1,7 @@
 #pragma once
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 // a > b ? ifGreater : otherwise, picked by a compare mask. The compiler turns the plain
@@ -9,12 +9,12 @@
 // every other sample; both values must have been computed anyway.
 inline float pickIfGreater (float a, float b, float ifGreater, float otherwise) noexcept
 {
-   #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
     const auto mask = _mm_cmpgt_ss (_mm_set_ss (a), _mm_set_ss (b));
     return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (ifGreater)), _mm_andnot_ps (mask, _mm_set_ss (otherwise))));
-   #else
+#else
     return a > b ? ifGreater : otherwise;
-   #endif
+#endif
 }
 
 // One-pole level follower with separate attack and release; used for the Auto Gain,
@@ -35,5 +35,4 @@ struct EnvelopeFollower
         value = pickIfGreater (level, value, rising, falling);
         return value;
     }
-
 };

@@ -3,10 +3,10 @@
 #include "TptFilter.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
- #include <emmintrin.h>
- #define TOLVANE_FILTER_LANES 1
+#include <emmintrin.h>
+#define TOLVANE_FILTER_LANES 1
 #else
- #define TOLVANE_FILTER_LANES 0
+#define TOLVANE_FILTER_LANES 0
 #endif
 
 // The Low Cut and then the High Cut on both channels of a run, in place: the same as

@@ -33,18 +33,18 @@ std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     static constexpr std::array<FloatSpec, 12> floats { {
-        { "time",  "Time",      20.0f,  2000.0f,  250.0f,  250.0f,  "ms" },
-        { "fb",    "Feedback",  0.0f,   1.1f,     0.0f,    0.13f,   "" },
-        { "hp",    "Low Cut",   20.0f,  2000.0f,  200.0f,  120.0f,  "Hz" },
-        { "lp",    "High Cut",  400.0f, 18000.0f, 2700.0f, 6000.0f, "Hz" },
-        { "res",   "Resonance", -6.0f,  14.0f,    0.0f,    0.0f,    "dB" },
-        { "drive", "Heat",      0.0f,   1.0f,     0.0f,    0.0f,    "" },
-        { "wob",   "Wobble",    0.0f,   1.0f,     0.0f,    0.2f,    "" },
-        { "mix",   "Mix",       0.0f,   1.0f,     0.0f,    0.4f,    "" },
-        { "width", "Width",     0.0f,   1.0f,     0.0f,    1.0f,    "" },
-        { "pan",   "Pan",       -1.0f,  1.0f,     0.0f,    0.0f,    "" },
-        { "crazy", "Go Crazy",  0.0f,   1.0f,     0.0f,    0.0f,    "" },
-        { "duck",  "Ducking",   0.0f,   1.0f,     0.0f,    0.0f,    "" },
+        { "time", "Time", 20.0f, 2000.0f, 250.0f, 250.0f, "ms" },
+        { "fb", "Feedback", 0.0f, 1.1f, 0.0f, 0.13f, "" },
+        { "hp", "Low Cut", 20.0f, 2000.0f, 200.0f, 120.0f, "Hz" },
+        { "lp", "High Cut", 400.0f, 18000.0f, 2700.0f, 6000.0f, "Hz" },
+        { "res", "Resonance", -6.0f, 14.0f, 0.0f, 0.0f, "dB" },
+        { "drive", "Heat", 0.0f, 1.0f, 0.0f, 0.0f, "" },
+        { "wob", "Wobble", 0.0f, 1.0f, 0.0f, 0.2f, "" },
+        { "mix", "Mix", 0.0f, 1.0f, 0.0f, 0.4f, "" },
+        { "width", "Width", 0.0f, 1.0f, 0.0f, 1.0f, "" },
+        { "pan", "Pan", -1.0f, 1.0f, 0.0f, 0.0f, "" },
+        { "crazy", "Go Crazy", 0.0f, 1.0f, 0.0f, 0.0f, "" },
+        { "duck", "Ducking", 0.0f, 1.0f, 0.0f, 0.0f, "" },
     } };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;

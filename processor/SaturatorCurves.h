@@ -66,8 +66,8 @@ inline float curve (int type, float y, float drive) noexcept
 {
     switch (type)
     {
-        case 0:  return tape (y, drive);
-        case 1:  return tube (y, drive);
+        case 0: return tape (y, drive);
+        case 1: return tube (y, drive);
         default: return fuzz (y, drive);
     }
 }

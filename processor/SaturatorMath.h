@@ -26,7 +26,7 @@ inline ExpParts expParts (double t) noexcept
     constexpr double log2e = 1.4426950408889634;
     constexpr double ln2High = 6.93147180369123816490e-01; // ln 2 split so that k * ln2High is exact
     constexpr double ln2Low = 1.90821492927058770002e-10;
-    constexpr double shifter = 6755399441055744.0;          // 1.5 * 2^52: adding it rounds to an integer
+    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
 
     const auto shifted = t * log2e + shifter;
     const auto k = shifted - shifter;

@@ -36,8 +36,7 @@ void TolvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 bool TolvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     // A bus missing from the proposal counts as the empty set, as a disabled one does.
-    const auto mainSet = [] (const juce::Array<juce::AudioChannelSet>& buses)
-    {
+    const auto mainSet = [] (const juce::Array<juce::AudioChannelSet>& buses) {
         return buses.isEmpty() ? juce::AudioChannelSet() : buses.getReference (0);
     };
 

@@ -29,14 +29,34 @@ bool isValidUtf8 (const unsigned char* p, size_t n)
         size_t extra = 0;
         unsigned char low = 0x80, high = 0xbf; // the allowed range of the second byte
 
-        if (c >= 0xc2 && c <= 0xdf)       extra = 1;
-        else if (c == 0xe0)               { extra = 2; low = 0xa0; }
-        else if (c == 0xed)               { extra = 2; high = 0x9f; }
-        else if (c >= 0xe1 && c <= 0xef)  extra = 2;
-        else if (c == 0xf0)               { extra = 3; low = 0x90; }
-        else if (c >= 0xf1 && c <= 0xf3)  extra = 3;
-        else if (c == 0xf4)               { extra = 3; high = 0x8f; }
-        else                              return false;
+        if (c >= 0xc2 && c <= 0xdf)
+            extra = 1;
+        else if (c == 0xe0)
+        {
+            extra = 2;
+            low = 0xa0;
+        }
+        else if (c == 0xed)
+        {
+            extra = 2;
+            high = 0x9f;
+        }
+        else if (c >= 0xe1 && c <= 0xef)
+            extra = 2;
+        else if (c == 0xf0)
+        {
+            extra = 3;
+            low = 0x90;
+        }
+        else if (c >= 0xf1 && c <= 0xf3)
+            extra = 3;
+        else if (c == 0xf4)
+        {
+            extra = 3;
+            high = 0x8f;
+        }
+        else
+            return false;
 
         if (n - i <= extra || p[i + 1] < low || p[i + 1] > high)
             return false;
@@ -92,8 +112,7 @@ public:
         {
             if (! (*p == '<' ? markup() : characterData()))
                 return false;
-        }
-        while (depth > 0 && p != end);
+        } while (depth > 0 && p != end);
 
         if (depth > 0)
             return false;
@@ -163,10 +182,10 @@ private:
         for (; p != end && *p != ';'; ++p)
         {
             const auto c = *p;
-            const int value = (c >= '0' && c <= '9') ? c - '0'
-                            : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10
-                            : (hex && c >= 'A' && c <= 'F') ? c - 'A' + 10
-                            : -1;
+            const int value = (c >= '0' && c <= '9')          ? c - '0'
+                              : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10
+                              : (hex && c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                              : -1;
 
             // The parser reads at most 8 hex or 12 decimal digits.
             if (value < 0 || ++digits > (hex ? 8 : 12))

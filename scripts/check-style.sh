@@ -5,9 +5,6 @@
 #    new files, so .deps/ and build folders, which git ignores, are left out);
 #  - JavaScript: eslint (eslint.config.mjs) over the page's script in webui/index.html, the
 #    page tests, the benchmarks and the scripts.
-# While scripts/format-pending.txt exists, the C++ files it lists (written before .clang-format)
-# are left out of the check, and the count of them is printed; the one formatting pass that
-# brings them to the style deletes that file.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -22,28 +19,11 @@ mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- \
     '*.cpp' '*.h' '*.hpp' '*.cc' '*.cxx' '*.mm' | sort -u | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 [ "${#sources[@]}" -gt 0 ] || { echo "check-style: no C++ files found" >&2; exit 1; }
 
-pending_list="$root/scripts/format-pending.txt"
-declare -A pending=()
-if [ -f "$pending_list" ]; then
-    while read -r f; do
-        [[ -z "$f" || "$f" == \#* ]] || pending["$f"]=1
-    done < "$pending_list"
-fi
-
-checked=()
-skipped=()
-for f in "${sources[@]}"; do
-    if [ -n "${pending[$f]:-}" ]; then skipped+=("$f"); else checked+=("$f"); fi
-done
-
-if [ "${#checked[@]}" -gt 0 ] && ! clang-format --dry-run --Werror "${checked[@]}"; then
+if ! clang-format --dry-run --Werror "${sources[@]}"; then
     echo "check-style: C++ formatting differs from .clang-format (clang-format -i <file> fixes it)" >&2
     status=1
 fi
-echo "check-style: clang-format checked ${#checked[@]} C++ files"
-if [ "${#skipped[@]}" -gt 0 ]; then
-    echo "check-style: NOT CHECKED, awaiting the formatting pass (scripts/format-pending.txt): ${#skipped[@]} C++ files"
-fi
+echo "check-style: clang-format checked ${#sources[@]} C++ files"
 
 # --- JavaScript --------------------------------------------------------------------------
 if ! npx --no-install eslint --max-warnings 0; then

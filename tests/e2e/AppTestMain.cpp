@@ -32,8 +32,7 @@ int writePageLayout (const juce::File& file)
     e2e::x::save (e2e::x::capture (view), file.getFileNameWithoutExtension(), file.getParentDirectory());
     layout->setProperty ("view", juce::Array<juce::var> { view.getWidth(), view.getHeight() });
 
-    const auto measure = [&] (const char* selector)
-    {
+    const auto measure = [&] (const char* selector) {
         const auto box = editor.boxOf (selector);
 
         if (box.has_value())

@@ -20,7 +20,8 @@ juce::File settingsFile()
 
 testing::AssertionResult allGone (const std::vector<e2e::proc::Process>& processes)
 {
-    auto result = e2e::waitFor ("the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000);
+    auto result = e2e::waitFor (
+        "the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000);
 
     if (! result)
         result << "; left behind: " << e2e::proc::describe (e2e::proc::stillRunning (processes));
@@ -30,13 +31,12 @@ testing::AssertionResult allGone (const std::vector<e2e::proc::Process>& process
 
 testing::AssertionResult holdDown (EditorUnderTest& editor, const juce::String& selector, const juce::String& parameterId)
 {
-    return e2e::perform (editor.inputStep ("press and hold on " + selector, [&]
-                                           {
-                                               editor.clearHostCalls();
-                                               e2e::x::pressAt (editor.centreOnScreen (selector));
-                                           })
-                             .until ("the host sees \"begin " + parameterId + "\"",
-                                     [&] { return editor.getHostCalls().contains ("begin " + parameterId); }, 5000)
+    return e2e::perform (editor.inputStep ("press and hold on " + selector, [&] {
+                                   editor.clearHostCalls();
+                                   e2e::x::pressAt (editor.centreOnScreen (selector));
+                               })
+                             .until (
+                                 "the host sees \"begin " + parameterId + "\"", [&] { return editor.getHostCalls().contains ("begin " + parameterId); }, 5000)
                              .undoing ([] { e2e::x::release(); }));
 }
 
@@ -119,7 +119,8 @@ TEST (Closing, AtOnceAfterOpeningNeitherHangsNorLeavesAProcess)
     for (const auto& moment : moments)
     {
         EditorUnderTest editor;
-        ASSERT_TRUE (e2e::waitFor (moment.name, [&] { return moment.reached (editor); }, 30000));
+        ASSERT_TRUE (e2e::waitFor (
+            moment.name, [&] { return moment.reached (editor); }, 30000));
         const auto start = juce::Time::getMillisecondCounter();
         editor.close();
         std::cout << "opened, closed " << moment.name << "; closing took " << timeSince (start) << std::endl;
@@ -147,7 +148,7 @@ TEST (Closing, RightAfterAResizeDoesNotCrash)
         }
 
         editor.closeRightAfter ([] (juce::AudioProcessorEditor& e) { e.setSize (600, 650); });
-        e2e::watchFor (1000);   // anything queued for the deleted window runs now
+        e2e::watchFor (1000); // anything queued for the deleted window runs now
     }
 
     SUCCEED() << "still running";

@@ -54,17 +54,16 @@ class EditorSmokeTest : public juce::JUCEApplication,
                         private juce::Timer
 {
 public:
-    const juce::String getApplicationName() override    { return "Tolvane Delay editor smoke test"; }
+    const juce::String getApplicationName() override { return "Tolvane Delay editor smoke test"; }
     const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override          { return true; }
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override
     {
         processor = std::make_unique<TolvaneAudioProcessor>();
         processor->addListener (&host);
 
-        auto editor = std::make_unique<TolvaneAudioProcessorEditor> (*processor, [this] (const juce::String& path)
-        {
+        auto editor = std::make_unique<TolvaneAudioProcessorEditor> (*processor, [this] (const juce::String& path) {
             requests.add (path);
             return provideResource (path);
         });
@@ -130,8 +129,7 @@ private:
                 else if (! waitingForAnswer)
                 {
                     // The web view's first document is a blank one that is complete at once.
-                    evaluate (askWhereThePageIs, [this] (const juce::var& answer)
-                    {
+                    evaluate (askWhereThePageIs, [this] (const juce::var& answer) {
                         const auto where = juce::JSON::parse (answer.toString());
                         pageLoaded = where["href"].toString().startsWith (juce::WebBrowserComponent::getResourceProviderRoot())
                                      && where["readyState"] == "complete";
@@ -163,8 +161,7 @@ private:
                 if (! pageAnswer.has_value() && elapsed < 10000)
                 {
                     if (! waitingForAnswer)
-                        evaluate (askThePage, [this] (const juce::var& answer)
-                        {
+                        evaluate (askThePage, [this] (const juce::var& answer) {
                             // Asked again until the page has seen a few of the editor's ticks
                             // after its answer to "ready".
                             const auto parsed = juce::JSON::parse (answer.toString());
@@ -242,8 +239,7 @@ private:
             return;
 
         waitingForAnswer = true;
-        webView->evaluateJavascript (script, [this, onAnswer] (juce::WebBrowserComponent::EvaluationResult result)
-        {
+        webView->evaluateJavascript (script, [this, onAnswer] (juce::WebBrowserComponent::EvaluationResult result) {
             waitingForAnswer = false;
 
             if (const auto* value = result.getResult())
@@ -338,7 +334,19 @@ private:
                "closing writes the scale that was still waiting: " + settingsFile().loadFileAsString().fromLastOccurrenceOf ("<", true, false).trim());
     }
 
-    enum class Phase { starting, loading, exchanging, unfocusing, askingThePage, resizing, closing, closed, secondEditorOpen, done };
+    enum class Phase
+    {
+        starting,
+        loading,
+        exchanging,
+        unfocusing,
+        askingThePage,
+        resizing,
+        closing,
+        closed,
+        secondEditorOpen,
+        done
+    };
 
     void next (Phase p)
     {

@@ -33,19 +33,18 @@ const char* const recorder = R"js(<script>
 
 EditorUnderTest::EditorUnderTest()
 {
-    e2e::onMessageThread ([this]
-    {
+    e2e::onMessageThread ([this] {
         processor = std::make_unique<TolvaneAudioProcessor>();
         hostLog.processor = processor.get();
         processor->addListener (&hostLog);
 
-        auto editor = std::make_unique<TolvaneAudioProcessorEditor> (*processor, [this] (const juce::String& path)
-                                                                     {
-                                                                         return serve (path);
-                                                                     });
+        auto editor = std::make_unique<TolvaneAudioProcessorEditor> (*processor, [this] (const juce::String& path) {
+            return serve (path);
+        });
 
         window.open ("Tolvane Delay", std::move (editor));
-    }, "opening the editor");
+    },
+                          "opening the editor");
 }
 
 EditorUnderTest::~EditorUnderTest()
@@ -53,11 +52,11 @@ EditorUnderTest::~EditorUnderTest()
     if (isOpen())
         close();
 
-    e2e::onMessageThread ([this]
-    {
+    e2e::onMessageThread ([this] {
         processor->removeListener (&hostLog);
         processor = nullptr;
-    }, "deleting the processor");
+    },
+                          "deleting the processor");
 }
 
 std::optional<juce::WebBrowserComponent::Resource> EditorUnderTest::serve (const juce::String& path)
@@ -97,18 +96,20 @@ testing::AssertionResult EditorUnderTest::waitForPage (int timeoutMs)
             ? innerWidth + 'x' + innerHeight : '';
     }) ())js";
 
-    return e2e::waitFor ("the page to have its \"state\" and fill the window of the size it reported with \"fit\"", [&]
-    {
-        const auto size = askText (fitted);
-        return size.isNotEmpty() && size == juce::String (getEditorWidth()) + "x" + juce::String (getEditorHeight());
-    }, timeoutMs);
+    return e2e::waitFor (
+        "the page to have its \"state\" and fill the window of the size it reported with \"fit\"", [&] {
+            const auto size = askText (fitted);
+            return size.isNotEmpty() && size == juce::String (getEditorWidth()) + "x" + juce::String (getEditorHeight());
+        },
+        timeoutMs);
 }
 
 testing::AssertionResult EditorUnderTest::waitForPageTasks()
 {
     // Behind two rounds of tasks: one booked by the last input's handlers may book another.
     ask ("(() => { window.e2eTasksDone = false; setTimeout (() => setTimeout (() => window.e2eTasksDone = true)); return 1; }) ()");
-    return e2e::waitFor ("the page to run the tasks queued so far", [&] { return askText ("window.e2eTasksDone ? 'done' : ''") == "done"; }, 10000);
+    return e2e::waitFor (
+        "the page to run the tasks queued so far", [&] { return askText ("window.e2eTasksDone ? 'done' : ''") == "done"; }, 10000);
 }
 
 bool EditorUnderTest::editorHasKeyboardFocus()
@@ -138,8 +139,7 @@ juce::WebBrowserComponent* EditorUnderTest::findWebView() const
 
 juce::Rectangle<int> EditorUnderTest::getWebViewOnScreen()
 {
-    return e2e::onMessageThread ([this]
-    {
+    return e2e::onMessageThread ([this] {
         auto* webView = findWebView();
         return webView != nullptr ? webView->getScreenBounds() : juce::Rectangle<int>();
     });
@@ -166,15 +166,13 @@ std::optional<juce::var> EditorUnderTest::ask (const juce::String& expression, i
         auto answer = std::make_shared<Answer>();
         const auto script = "JSON.stringify ({ q: " + juce::String (question) + ", a: (() => (" + expression + ")) () })";
 
-        const auto sent = e2e::onMessageThread ([&]
-        {
+        const auto sent = e2e::onMessageThread ([&] {
             auto* webView = findWebView();
 
             if (webView == nullptr)
                 return false;
 
-            webView->evaluateJavascript (script, [answer] (juce::WebBrowserComponent::EvaluationResult result)
-            {
+            webView->evaluateJavascript (script, [answer] (juce::WebBrowserComponent::EvaluationResult result) {
                 const std::scoped_lock l (answer->lock);
                 answer->value = result.getResult() != nullptr ? *result.getResult() : juce::var();
             });
@@ -200,7 +198,7 @@ std::optional<juce::var> EditorUnderTest::ask (const juce::String& expression, i
                 if (static_cast<int> (parsed["q"]) == question)
                     return parsed["a"];
 
-                break;   // someone else's answer: ask again
+                break; // someone else's answer: ask again
             }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -230,8 +228,9 @@ juce::String EditorUnderTest::askText (const juce::String& expression)
 testing::AssertionResult EditorUnderTest::waitForAnswer (const juce::String& expression, const juce::String& expected, int timeoutMs)
 {
     juce::String last;
-    auto result = e2e::waitFor ("the page to answer \"" + expected + "\" to " + expression,
-                                [&] { return (last = askText (expression)) == expected; }, timeoutMs);
+    auto result = e2e::waitFor (
+        "the page to answer \"" + expected + "\" to " + expression,
+        [&] { return (last = askText (expression)) == expected; }, timeoutMs);
 
     if (! result)
         result << " (its last answer: \"" << last << "\")";

@@ -39,8 +39,8 @@ public:
     TolvaneAudioProcessor& getProcessor() { return *processor; }
     float rawValue (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
 
-    bool isOpen()    { return window.isOpen(); }
-    void close()     { window.close(); }
+    bool isOpen() { return window.isOpen(); }
+    void close() { window.close(); }
 
     // Does `lastAct` to the editor and closes the window in the same go, with nothing of the
     // message loop in between.

@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-
 TEST (HelperDeath, HostKeepsProcessingAndClosesTheEditor)
 {
     EditorUnderTest editor;
@@ -30,7 +29,7 @@ TEST (HelperDeath, HostKeepsProcessingAndClosesTheEditor)
     const auto blocksAtKill = audio.blocks();
     const auto cpuAtKill = e2e::proc::cpuSeconds (getpid(), false);
     e2e::onMessageThread ([&] { processor.apvts.getParameter ("mix")->setValueNotifyingHost (0.9f); });
-    e2e::watchFor (3000);   // the span over which CPU use and audio blocks are counted
+    e2e::watchFor (3000); // the span over which CPU use and audio blocks are counted
 
     // Nothing spins on the closed pipe: a thread that did would take a whole core.
     const auto cpuShare = (e2e::proc::cpuSeconds (getpid(), false) - cpuAtKill) / 3.0;
@@ -47,8 +46,10 @@ TEST (HelperDeath, HostKeepsProcessingAndClosesTheEditor)
     std::cout << "closing with a dead helper took " << closingTook << " ms" << std::endl;
 
     const auto blocksAtClose = audio.blocks();
-    EXPECT_TRUE (e2e::waitFor ("audio to run on for 30 blocks after closing", [&] { return audio.blocks() - blocksAtClose > 30; }, 5000));
+    EXPECT_TRUE (e2e::waitFor (
+        "audio to run on for 30 blocks after closing", [&] { return audio.blocks() - blocksAtClose > 30; }, 5000));
 
-    EXPECT_TRUE (e2e::waitFor ("the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
+    EXPECT_TRUE (e2e::waitFor (
+        "the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
         << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (processes));
 }

@@ -12,8 +12,7 @@ const juce::StringArray parameterIds { "time", "fb", "hp", "lp", "res", "drive",
 
 HostedEditor::HostedEditor (const juce::MemoryBlock& state)
 {
-    e2e::onMessageThread ([this, &state]
-    {
+    e2e::onMessageThread ([this, &state] {
         plugin = hosted::load (hosted::builtBundle(), sampleRate, blockSize);
         plugin->prepareToPlay (sampleRate, blockSize);
 
@@ -34,7 +33,8 @@ HostedEditor::HostedEditor (const juce::MemoryBlock& state)
         plugin->addListener (&gestures);
 
         window.open ("Tolvane Delay (VST3)", std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditorIfNeeded()));
-    }, "loading the plug-in and opening its editor");
+    },
+                          "loading the plug-in and opening its editor");
 }
 
 HostedEditor::~HostedEditor()
@@ -42,12 +42,12 @@ HostedEditor::~HostedEditor()
     if (isOpen())
         close();
 
-    e2e::onMessageThread ([this]
-    {
+    e2e::onMessageThread ([this] {
         plugin->removeListener (&gestures);
         plugin->releaseResources();
         plugin = nullptr;
-    }, "unloading the plug-in");
+    },
+                          "unloading the plug-in");
 }
 
 void HostedEditor::setParameter (const juce::String& id, float normalised)
@@ -67,8 +67,7 @@ float HostedEditor::normalisedFor (const juce::String& id, const juce::String& t
 
 juce::MemoryBlock HostedEditor::getState()
 {
-    return e2e::onMessageThread ([&]
-    {
+    return e2e::onMessageThread ([&] {
         juce::MemoryBlock state;
         plugin->getStateInformation (state);
         return state;

@@ -35,8 +35,8 @@ public:
 
     juce::MemoryBlock getState();
 
-    bool isOpen()    { return window.isOpen(); }
-    void close()     { window.close(); }
+    bool isOpen() { return window.isOpen(); }
+    void close() { window.close(); }
     void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct) { window.closeRightAfter (std::move (lastAct)); }
 
     // The plug-in's view (the web view fills it) on the screen.
@@ -57,7 +57,7 @@ private:
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
         void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add ("begin", index); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override   { add ("end", index); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add ("end", index); }
         void add (const juce::String& what, int index);
 
         juce::StringArray idsByIndex;

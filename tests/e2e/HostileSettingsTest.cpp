@@ -13,7 +13,8 @@
 
 namespace
 {
-class HostileSettingsInAHost : public ::testing::TestWithParam<hostile::SettingsFixture> {};
+class HostileSettingsInAHost : public ::testing::TestWithParam<hostile::SettingsFixture>
+{};
 
 std::string nameOf (const ::testing::TestParamInfo<hostile::SettingsFixture>& info)
 {

@@ -29,13 +29,12 @@ protected:
     int openValueField (const juce::String& valueSelector)
     {
         int from = -1;
-        const auto opened = e2e::perform (editor.inputStep ("double-click on " + valueSelector, [&]
-                                                            {
-                                                                from = editor.recordedEvents().size();
-                                                                e2e::x::doubleClick (editor.centreOnScreen (valueSelector));
-                                                            })
-                                              .until ("its value field to open with the keyboard focus",
-                                                      [&] { return ask (focusedClass) == "kin"; }, 5000));
+        const auto opened = e2e::perform (editor.inputStep ("double-click on " + valueSelector, [&] {
+                                                    from = editor.recordedEvents().size();
+                                                    e2e::x::doubleClick (editor.centreOnScreen (valueSelector));
+                                                })
+                                              .until (
+                                                  "its value field to open with the keyboard focus", [&] { return ask (focusedClass) == "kin"; }, 5000));
         EXPECT_TRUE (opened);
         return opened ? from : -1;
     }
@@ -62,9 +61,12 @@ TEST_F (Keyboard, DoubleClickOnAValueOpensItsFieldWhichTakesTheTypingAndEnterHan
 
     e2e::x::key ("Return");
     EXPECT_TRUE (waitForPage (openField, "closed"));
-    EXPECT_TRUE (e2e::waitFor ("Mix to be 0.75", [&] { return std::abs (editor.rawValue ("mix") - 0.75f) < 1.0e-4f; }, 3000)) << editor.rawValue ("mix");
+    EXPECT_TRUE (e2e::waitFor (
+        "Mix to be 0.75", [&] { return std::abs (editor.rawValue ("mix") - 0.75f) < 1.0e-4f; }, 3000))
+        << editor.rawValue ("mix");
     EXPECT_TRUE (sentSince (from).contains ("unfocus")) << "Enter hands the keyboard back";
-    EXPECT_TRUE (e2e::waitFor ("the editor to take the keyboard", [&] { return editor.editorHasKeyboardFocus(); }, 3000));
+    EXPECT_TRUE (e2e::waitFor (
+        "the editor to take the keyboard", [&] { return editor.editorHasKeyboardFocus(); }, 3000));
 
     e2e::x::save (e2e::x::capture (editor.getWebViewOnScreen()), "editor-after-typing-mix");
 }
@@ -92,7 +94,8 @@ TEST_F (Keyboard, AGrabByTheEditorLeavesAnOpenValueFieldOpen)
 
     // As after an "unfocus", or when the host asks for the keyboard.
     editor.editorGrabsKeyboardFocus();
-    EXPECT_TRUE (e2e::waitFor ("the editor to take the keyboard", [&] { return editor.editorHasKeyboardFocus(); }, 3000));
+    EXPECT_TRUE (e2e::waitFor (
+        "the editor to take the keyboard", [&] { return editor.editorHasKeyboardFocus(); }, 3000));
     EXPECT_TRUE (waitForPage ("String (document.hasFocus())", "false")) << "the page sees its window lose the keyboard";
     ASSERT_TRUE (editor.waitForPageTasks());
     EXPECT_EQ (ask (openField), "5") << "the field stays open with what was typed";
@@ -101,11 +104,13 @@ TEST_F (Keyboard, AGrabByTheEditorLeavesAnOpenValueFieldOpen)
     // text when its window gets the keyboard back, so the typing replaces it; Chromium would
     // put the caret where the click was.)
     ASSERT_TRUE (e2e::perform (editor.inputStep ("click on the open field", [&] { e2e::x::click (field); })
-                                   .until ("the field to have the keyboard focus", [&] { return ask (focusedClass) == "kin"; }, 5000)));
+                                   .until (
+                                       "the field to have the keyboard focus", [&] { return ask (focusedClass) == "kin"; }, 5000)));
     std::cout << "after the click back: text \"" << ask (openField) << "\", selected "
               << ask ("(f => f ? f.selectionStart + '..' + f.selectionEnd : 'none') (document.querySelector ('.kin'))") << std::endl;
     e2e::x::type ("0");
-    EXPECT_TRUE (e2e::waitFor ("the typed 0 to reach the field", [&] { return ask (openField).endsWith ("0"); }, 3000))
+    EXPECT_TRUE (e2e::waitFor (
+        "the typed 0 to reach the field", [&] { return ask (openField).endsWith ("0"); }, 3000))
         << "the keys go into the field: " << ask (openField);
     const auto typed = ask (openField);
 
@@ -113,6 +118,7 @@ TEST_F (Keyboard, AGrabByTheEditorLeavesAnOpenValueFieldOpen)
     e2e::x::key ("Return");
     const auto typedNumber = typed.getFloatValue();
     const auto expected = typedNumber > 1.1f ? typedNumber / 100.0f : typedNumber;
-    EXPECT_TRUE (e2e::waitFor ("Feedback to take the typed value", [&] { return std::abs (editor.rawValue ("fb") - expected) < 1.0e-4f; }, 3000))
+    EXPECT_TRUE (e2e::waitFor (
+        "Feedback to take the typed value", [&] { return std::abs (editor.rawValue ("fb") - expected) < 1.0e-4f; }, 3000))
         << editor.rawValue ("fb");
 }

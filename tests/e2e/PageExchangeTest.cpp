@@ -36,7 +36,8 @@ TEST (PageExchange, StartsInOrderAndFitsTheWindow)
     EditorUnderTest editor;
     ASSERT_TRUE (editor.waitForPage());
     // About 30 "meters" a second: a second's worth to count.
-    ASSERT_TRUE (e2e::waitFor ("20 events from the editor", [&] { return editor.recordedNames ("in").size() >= 20; }, 10000));
+    ASSERT_TRUE (e2e::waitFor (
+        "20 events from the editor", [&] { return editor.recordedNames ("in").size() >= 20; }, 10000));
 
     EXPECT_EQ (editor.getRequests(), juce::StringArray ("/")) << "the web view asks for the page once, as \"/\"";
 
@@ -112,7 +113,8 @@ TEST (PageExchange, DragOnTheFeedbackKnobSetsTheProcessorWithOneGesture)
 
     // Ten ticks more of the editor's: a "state" echoing the change would have come with them.
     const auto receivedAtTheEnd = editor.recordedNames ("in").size();
-    ASSERT_TRUE (e2e::waitFor ("ten more ticks from the editor", [&] { return editor.recordedNames ("in").size() >= receivedAtTheEnd + 10; }, 10000));
+    ASSERT_TRUE (e2e::waitFor (
+        "ten more ticks from the editor", [&] { return editor.recordedNames ("in").size() >= receivedAtTheEnd + 10; }, 10000));
 
     const auto fb = editor.rawValue ("fb");
     EXPECT_GT (fb, 0.2f) << "dragging up raised Feedback from 0.13";
@@ -170,23 +172,26 @@ TEST (PageExchange, TextBeyondAsciiArrivesIntact)
     EXPECT_EQ (editor.askText ("document.getElementById ('osdL').textContent"),
                juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xa0 STOP")));
 
-    const juce::String name (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x80\x94 \xe6\x98\xa5"));   // "Café — 春"
+    const juce::String name (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x80\x94 \xe6\x98\xa5")); // "Café — 春"
     editor.ask ("window.__JUCE__.backend.emitEvent ('presetSave', { name: " + juce::JSON::toString (name)
                 + ", data: { mix: 0.5 } }) || 1");
 
     const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                          .getChildFile ("Tolvane Delay/Presets").getChildFile (name + ".tolvane");
-    EXPECT_TRUE (e2e::waitFor ("the preset file " + file.getFullPathName() + " to be written", [&] { return file.existsAsFile(); }, 5000));
+                          .getChildFile ("Tolvane Delay/Presets")
+                          .getChildFile (name + ".tolvane");
+    EXPECT_TRUE (e2e::waitFor (
+        "the preset file " + file.getFullPathName() + " to be written", [&] { return file.existsAsFile(); }, 5000));
 
     juce::String listed;
-    EXPECT_TRUE (e2e::waitFor ("a \"presetList\" with the preset", [&]
-    {
-        for (const auto& e : editor.recordedEvents())
-            if (e["n"] == "presetList")
-                if (auto* items = e["p"]["items"].getArray(); items != nullptr && ! items->isEmpty())
-                    listed = (*items)[0]["name"].toString();
+    EXPECT_TRUE (e2e::waitFor (
+        "a \"presetList\" with the preset", [&] {
+            for (const auto& e : editor.recordedEvents())
+                if (e["n"] == "presetList")
+                    if (auto* items = e["p"]["items"].getArray(); items != nullptr && ! items->isEmpty())
+                        listed = (*items)[0]["name"].toString();
 
-        return listed.isNotEmpty();
-    }, 5000));
+            return listed.isNotEmpty();
+        },
+        5000));
     EXPECT_EQ (listed, name) << "the name comes back in \"presetList\"";
 }

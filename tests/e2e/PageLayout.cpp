@@ -7,8 +7,7 @@
 
 const PageLayout& PageLayout::get()
 {
-    static const PageLayout layout = []
-    {
+    static const PageLayout layout = [] {
         PageLayout result;
         const auto file = e2e::temporaryHome().getChildFile ("layout.json");
         juce::ChildProcess measuring;
@@ -51,8 +50,7 @@ juce::Rectangle<int> PageLayout::boxOf (const juce::String& selector, juce::Rect
 
 std::function<bool()> PageLayout::showsTheReadyPage (std::function<juce::Rectangle<int>()> viewOnScreen) const
 {
-    return [this, viewOnScreen]
-    {
+    return [this, viewOnScreen] {
         const auto area = viewOnScreen();
 
         if (area.getWidth() != readyPage.getWidth() || area.getHeight() != readyPage.getHeight())

@@ -7,8 +7,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     // The page is measured, and pictured, first, while nothing else is on the display.
-    return e2e::runOnTestThread (argc, argv, []
-    {
+    return e2e::runOnTestThread (argc, argv, [] {
         PageLayout::get();
         return RUN_ALL_TESTS();
     });

@@ -21,8 +21,9 @@ protected:
 
         // The page reports its height a moment after it shows; the window then takes its shape,
         // and the page scales itself to it. Only then are its controls where they were measured.
-        ASSERT_TRUE (e2e::waitFor ("the plug-in's window to take the page's shape",
-                                   [&] { return editor.getViewOnScreen().getHeight() == layout.getView().getHeight(); }, 30000));
+        ASSERT_TRUE (e2e::waitFor (
+            "the plug-in's window to take the page's shape",
+            [&] { return editor.getViewOnScreen().getHeight() == layout.getView().getHeight(); }, 30000));
         ASSERT_TRUE (e2e::waitFor ("the plug-in's window to show the page as the ready editor shows it",
                                    layout.showsTheReadyPage ([this] { return editor.getViewOnScreen(); }), 30000));
     }
@@ -36,8 +37,9 @@ protected:
     testing::AssertionResult hostSees (const juce::String& id, const juce::String& text, int timeoutMs = 20000)
     {
         const auto expected = editor.normalisedFor (id, text);
-        return e2e::waitFor ("the host to see " + id + " at " + text,
-                             [&] { return std::abs (editor.getParameter (id) - expected) < 1.0e-4f; }, timeoutMs);
+        return e2e::waitFor (
+            "the host to see " + id + " at " + text,
+            [&] { return std::abs (editor.getParameter (id) - expected) < 1.0e-4f; }, timeoutMs);
     }
 
     // The tests of a group share one temporary home: what one test leaves goes before the

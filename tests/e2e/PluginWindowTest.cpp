@@ -20,10 +20,9 @@ protected:
     // The knob's value arc: the page's violet (#7F00FF), with its glow.
     static int arcPixels (const juce::Image& knob)
     {
-        return e2e::x::countPixels (knob, [] (juce::Colour c)
-                                    {
-                                        return c.getBlue() > 170 && c.getGreen() < 90 && c.getRed() > 70 && c.getRed() < 210;
-                                    });
+        return e2e::x::countPixels (knob, [] (juce::Colour c) {
+            return c.getBlue() > 170 && c.getGreen() < 90 && c.getRed() > 70 && c.getRed() < 210;
+        });
     }
 
     // Captures `area` until it differs from `before` (or matches it, with `same`), and returns
@@ -31,13 +30,15 @@ protected:
     juce::Image waitForChange (juce::Rectangle<int> area, const juce::Image& before, bool same)
     {
         juce::Image now;
-        EXPECT_TRUE (e2e::waitFor (juce::String (same ? "the screen at " : "a change of the screen at ") + area.toString()
-                                       + (same ? " to look as before" : ""), [&]
-        {
-            now = e2e::x::capture (area);
-            const auto different = e2e::x::countDifferentPixels (now, before, 24);
-            return same ? different < area.getWidth() * area.getHeight() / 100 : different > 40;
-        }, 5000));
+        EXPECT_TRUE (e2e::waitFor (
+            juce::String (same ? "the screen at " : "a change of the screen at ") + area.toString()
+                + (same ? " to look as before" : ""),
+            [&] {
+                now = e2e::x::capture (area);
+                const auto different = e2e::x::countDifferentPixels (now, before, 24);
+                return same ? different < area.getWidth() * area.getHeight() / 100 : different > 40;
+            },
+            5000));
         return now;
     }
 
@@ -117,7 +118,8 @@ TEST_F (PluginWindow, ClickOnNormalTurnsPingPongOffInOneGesture)
     ASSERT_TRUE (e2e::waitFor ("the host to see the mode's gesture end", [&] { return editor.getGestures().contains ("end pingpong"); }))
         << editor.getGestures().joinIntoString (", ");
 
-    EXPECT_TRUE (e2e::waitFor ("the host to see ping-pong off", [&] { return editor.getParameter ("pingpong") < 0.5f; }, 5000))
+    EXPECT_TRUE (e2e::waitFor (
+        "the host to see ping-pong off", [&] { return editor.getParameter ("pingpong") < 0.5f; }, 5000))
         << "the view: " << e2e::x::save (e2e::x::capture (editor.getViewOnScreen()), "plugin-window-click-failed").getFullPathName();
     EXPECT_EQ (editor.getGestures(), juce::StringArray ("begin pingpong", "end pingpong"));
 }
@@ -131,7 +133,8 @@ TEST_F (PluginWindow, ClosingEndsTheHeldGestureWritesTheScaleAndLeavesNoProcess)
 
     editor.clearGestures();
     e2e::x::pressAt (box ("#k-mix").getCentre());
-    EXPECT_TRUE (e2e::waitFor ("the host to see \"begin mix\"", [&] { return editor.getGestures().contains ("begin mix"); }, 5000));
+    EXPECT_TRUE (e2e::waitFor (
+        "the host to see \"begin mix\"", [&] { return editor.getGestures().contains ("begin mix"); }, 5000));
 
     // The host makes the window 900 wide and closes it at once.
     editor.closeRightAfter ([] (juce::AudioProcessorEditor& e) { e.setSize (900, 973); });
@@ -139,7 +142,8 @@ TEST_F (PluginWindow, ClosingEndsTheHeldGestureWritesTheScaleAndLeavesNoProcess)
 
     EXPECT_EQ (editor.getGestures(), juce::StringArray ("begin mix", "end mix"));
     EXPECT_TRUE (settings.loadFileAsString().contains ("windowScale2=\"1.200000047683716\"")) << settings.loadFileAsString();
-    EXPECT_TRUE (e2e::waitFor ("the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
+    EXPECT_TRUE (e2e::waitFor (
+        "the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
         << e2e::proc::describe (e2e::proc::stillRunning (processes));
 }
 
@@ -155,7 +159,7 @@ TEST_F (PluginWindow, HelperDeathLeavesTheHostRunning)
 
     const auto blocksAtKill = audio.blocks();
     editor.setParameter ("mix", 0.9f);
-    e2e::watchFor (3000);   // the span over which audio blocks are counted
+    e2e::watchFor (3000); // the span over which audio blocks are counted
     EXPECT_GT (audio.blocks() - blocksAtKill, 200) << "audio kept running";
 
     const auto start = juce::Time::getMillisecondCounter();
@@ -163,8 +167,10 @@ TEST_F (PluginWindow, HelperDeathLeavesTheHostRunning)
     std::cout << "closing with a dead helper took " << juce::Time::getMillisecondCounter() - start << " ms" << std::endl;
 
     const auto blocksAtClose = audio.blocks();
-    EXPECT_TRUE (e2e::waitFor ("audio to run on for 30 blocks after closing", [&] { return audio.blocks() - blocksAtClose > 30; }, 5000));
-    EXPECT_TRUE (e2e::waitFor ("the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
+    EXPECT_TRUE (e2e::waitFor (
+        "audio to run on for 30 blocks after closing", [&] { return audio.blocks() - blocksAtClose > 30; }, 5000));
+    EXPECT_TRUE (e2e::waitFor (
+        "the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
         << e2e::proc::describe (e2e::proc::stillRunning (processes));
 }
 
@@ -177,7 +183,7 @@ TEST (PluginShutdown, TheHostRunsOnAfterThePlugInWithItsEditorIsDeleted)
         ASSERT_TRUE (editor.waitForPage());
     }
 
-    e2e::watchFor (8000);   // JavaScriptCore's thread wakes within this span
+    e2e::watchFor (8000); // JavaScriptCore's thread wakes within this span
 
     HostedEditor again;
     EXPECT_TRUE (again.waitForPage()) << "a new instance shows its page";

@@ -39,7 +39,8 @@ juce::StringArray shown()
 
 juce::String waitForOne (int timeoutMs)
 {
-    if (! e2e::waitFor ("a file dialog to show", [] { return ! shown().isEmpty(); }, timeoutMs))
+    if (! e2e::waitFor (
+            "a file dialog to show", [] { return ! shown().isEmpty(); }, timeoutMs))
         return {};
 
     const auto first = shown()[0];
@@ -54,7 +55,8 @@ juce::String waitForOne (int timeoutMs)
 
 testing::AssertionResult waitUntilNoneShown (int timeoutMs)
 {
-    return e2e::waitFor ("the file dialog to close", [] { return shown().isEmpty(); }, timeoutMs);
+    return e2e::waitFor (
+        "the file dialog to close", [] { return shown().isEmpty(); }, timeoutMs);
 }
 
 testing::AssertionResult choose (const juce::String& dialog, const juce::File& file)
@@ -69,13 +71,12 @@ testing::AssertionResult choose (const juce::String& dialog, const juce::File& f
     const auto top = area.withHeight (juce::jmin (area.getHeight(), 120));
     auto before = e2e::x::capture (top);
 
-    if (auto located = e2e::perform (e2e::Step ("Ctrl+L in the file dialog", [&]
-                                                {
-                                                    e2e::x::focus (dialog);
-                                                    e2e::x::key ("ctrl+l");
-                                                })
-                                         .until ("the dialog to show its location field", e2e::x::differsFrom (top, before))
-                                         .reportingWhatWasSeen ([area] { return pictured (area); })); ! located)
+    if (auto located = e2e::perform (e2e::Step ("Ctrl+L in the file dialog", [&] {
+                                         e2e::x::focus (dialog);
+                                         e2e::x::key ("ctrl+l");
+                                     }).until ("the dialog to show its location field", e2e::x::differsFrom (top, before))
+                                         .reportingWhatWasSeen ([area] { return pictured (area); }));
+        ! located)
         return located;
 
     if (auto still = waitUntilStill ("the file dialog to hold still with its location field", area); ! still)
@@ -86,7 +87,8 @@ testing::AssertionResult choose (const juce::String& dialog, const juce::File& f
     if (auto pasted = e2e::perform (e2e::Step ("typing the path into the location field", [&] { e2e::x::type (file.getFullPathName()); })
                                         .until ("the path to show in the location field", e2e::x::differsFrom (top, before))
                                         .undoing ([] { e2e::x::key ("ctrl+a"); })
-                                        .reportingWhatWasSeen ([area] { return pictured (area); })); ! pasted)
+                                        .reportingWhatWasSeen ([area] { return pictured (area); }));
+        ! pasted)
         return pasted;
 
     // Its completion may still open a list under the field; Enter must find it settled.
@@ -94,6 +96,7 @@ testing::AssertionResult choose (const juce::String& dialog, const juce::File& f
         return still;
 
     return e2e::perform (e2e::Step ("Enter in the file dialog", [] { e2e::x::key ("Return"); })
-                             .until ("the dialog to close", [] { return shown().isEmpty(); }, 20000));
+                             .until (
+                                 "the dialog to close", [] { return shown().isEmpty(); }, 20000));
 }
 } // namespace presetDialog

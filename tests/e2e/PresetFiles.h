@@ -34,7 +34,7 @@ inline std::string bytesOf (const juce::File& f)
     return std::string (static_cast<const char*> (content.getData()), content.getSize());
 }
 
-using Members = std::vector<std::pair<juce::String, juce::String>>;   // key, JSON text of the value
+using Members = std::vector<std::pair<juce::String, juce::String>>; // key, JSON text of the value
 
 // A preset file's text: one member a line, indented by two spaces, CR LF between the lines
 // and none after the last.
@@ -53,11 +53,7 @@ inline std::string text (const Members& members)
 // `changes` in place.
 inline Members defaultSound (const Members& changes = {})
 {
-    Members members { { "agc", "true" }, { "mode", "\"pp\"" }, { "time", "250" }, { "fb", "0.13" },
-                      { "hp", "120" }, { "lp", "6000" }, { "res", "0" }, { "sat", "true" },
-                      { "satType", "\"tape\"" }, { "drive", "0" }, { "wob", "0.2" }, { "mix", "0.4" },
-                      { "width", "1" }, { "pan", "0" }, { "duck", "0" }, { "crazy", "0" },
-                      { "sync", "true" }, { "bpm", "120" }, { "div", "\"1/8\"" }, { "dryKill", "false" } };
+    Members members { { "agc", "true" }, { "mode", "\"pp\"" }, { "time", "250" }, { "fb", "0.13" }, { "hp", "120" }, { "lp", "6000" }, { "res", "0" }, { "sat", "true" }, { "satType", "\"tape\"" }, { "drive", "0" }, { "wob", "0.2" }, { "mix", "0.4" }, { "width", "1" }, { "pan", "0" }, { "duck", "0" }, { "crazy", "0" }, { "sync", "true" }, { "bpm", "120" }, { "div", "\"1/8\"" }, { "dryKill", "false" } };
 
     for (const auto& [key, value] : changes)
         for (auto& member : members)
@@ -80,8 +76,7 @@ inline juce::File writeSharedPreset (const juce::File& f, const Members& members
     return f;
 }
 // A friend's preset, downloaded as ~/Downloads/Shared Echo.json: these values, wrapped.
-inline const Members sharedEcho { { "mode", "\"normal\"" }, { "sync", "false" }, { "time", "480" },
-                                  { "fb", "0.5" }, { "mix", "1" } };
+inline const Members sharedEcho { { "mode", "\"normal\"" }, { "sync", "false" }, { "time", "480" }, { "fb", "0.5" }, { "mix", "1" } };
 
 inline juce::File writeSharedEcho()
 {

@@ -96,7 +96,8 @@ TEST_F (PresetFiles, SavedOnThePageDeletedToTheTrashAndImportedThroughTheDialog)
     EXPECT_EQ (presetFiles::bytesOf (trashed), presetFiles::text (presetFiles::defaultSound ({ { "mix", "0.75" } })));
     const auto record = presetFiles::trash().getChildFile ("info/Night Drive.tolvane.trashinfo").loadFileAsString();
     EXPECT_TRUE (record.startsWith ("[Trash Info]\nPath=/") && record.contains ("/Tolvane%20Delay/Presets/Night%20Drive.tolvane\n")
-                 && record.contains ("\nDeletionDate=")) << record;
+                 && record.contains ("\nDeletionDate="))
+        << record;
     EXPECT_TRUE (e2e::waitFor ("the page to receive \"presetList\"", [&] { return receivedSince (from).contains ("presetList"); }));
     EXPECT_EQ (lastReceived ("presetList")["items"].size(), 0);
     EXPECT_EQ (ask ("document.getElementById ('pwNote').textContent"), "Deleted Night Drive");
@@ -152,15 +153,15 @@ TEST_F (PresetFiles, ASecondLoadReplacesTheOpenDialog)
     // The dialog covers the window; the page's button is pressed from the page's side.
     ask ("document.getElementById ('pwLoad').click() || 1");
     juce::String second;
-    ASSERT_TRUE (e2e::waitFor ("the first dialog to go and a second one to come", [&]
-    {
+    ASSERT_TRUE (e2e::waitFor ("the first dialog to go and a second one to come", [&] {
         // A window that goes while it is asked about has no process: that is the first one going.
         if (const auto ids = presetDialog::shown(); ids.size() == 1)
             if (const auto process = e2e::x::processOf (ids[0]); process > 0 && process != firstProcess)
                 second = ids[0];
 
         return second.isNotEmpty();
-    })) << "shown: " << presetDialog::shown().joinIntoString (", ");
+    })) << "shown: "
+        << presetDialog::shown().joinIntoString (", ");
     EXPECT_EQ (presetDialog::waitForOne(), second) << "and only that one";
 
     EXPECT_TRUE (presetDialog::choose (second, presetFiles::writeSharedEcho()));
@@ -178,6 +179,6 @@ TEST_F (PresetFiles, ClosingTheWindowWithTheDialogOpenImportsNothing)
     editor.close();
 
     EXPECT_TRUE (presetDialog::waitUntilNoneShown (5000)) << "the dialog goes with the window";
-    e2e::watchFor (1000);   // nothing is imported after it either
+    e2e::watchFor (1000); // nothing is imported after it either
     EXPECT_EQ (presetFiles::folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles), 0);
 }

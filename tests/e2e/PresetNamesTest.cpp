@@ -117,7 +117,8 @@ protected:
     static void deleteRow (EditorUnderTest& editor, const juce::String& name)
     {
         editor.ask ("(b => { b.click(); b.click(); return 1; }) ([...document.querySelectorAll ('#pwList .del')]"
-                    ".find (b => b.getAttribute ('aria-label') === " + js ("Delete " + name) + "))");
+                    ".find (b => b.getAttribute ('aria-label') === "
+                    + js ("Delete " + name) + "))");
     }
 
     static juce::var lastReceived (EditorUnderTest& editor, const juce::String& event)
@@ -138,8 +139,9 @@ protected:
 
     static testing::AssertionResult waitForMix (EditorUnderTest& editor, double mix)
     {
-        return e2e::waitFor ("the processor's Mix to be " + juce::String (mix),
-                             [&] { return std::abs (editor.rawValue ("mix") - mix) < 1.0e-4; }, 10000);
+        return e2e::waitFor (
+            "the processor's Mix to be " + juce::String (mix),
+            [&] { return std::abs (editor.rawValue ("mix") - mix) < 1.0e-4; }, 10000);
     }
 };
 } // namespace
@@ -149,8 +151,10 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
     // Placed in the folder by another program, or by an earlier import: each keeps its name.
     const juce::String placed[] {
         "a#b@c,d;e^f", "x:y\\z", u8 ("q\"uo'te"), " lead", "trail ", "dots...", "..", "~", ".hidden",
-        u8 ("Caf\xc3\xa9 Stra\xc3\x9f" "e"), u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"),
-        juce::String::repeatedString (u8 ("\xe6\x97\xa5"), 82) + "n",    // a file name of 255 bytes
+        u8 ("Caf\xc3\xa9 Stra\xc3\x9f"
+            "e"),
+        u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"),
+        juce::String::repeatedString (u8 ("\xe6\x97\xa5"), 82) + "n", // a file name of 255 bytes
     };
 
     for (int i = 0; i < (int) std::size (placed); ++i)
@@ -158,18 +162,21 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
 
     // Typed, and the name the file gets (nothing: the page notes that nothing was saved).
     const std::pair<juce::String, juce::String> saves[] {
-        { "Night Dub #1",                     "Night Dub 1" },
-        { " a@b, c; d^e ",                    "ab c de" },
-        { "x:y/z\\w",                         "xyzw" },
-        { "it's \"quoted\"",                  "it's quoted" },
-        { "~/..",                             "~.." },
-        { "dots. ~ .",                        "dots. ~ ." },
-        { u8 ("\xc3\xa9t\xc3\xa9 Stra\xc3\x9f" "e"), u8 ("\xc3\xa9t\xc3\xa9 Stra\xc3\x9f" "e") },
+        { "Night Dub #1", "Night Dub 1" },
+        { " a@b, c; d^e ", "ab c de" },
+        { "x:y/z\\w", "xyzw" },
+        { "it's \"quoted\"", "it's quoted" },
+        { "~/..", "~.." },
+        { "dots. ~ .", "dots. ~ ." },
+        { u8 ("\xc3\xa9t\xc3\xa9 Stra\xc3\x9f"
+              "e"),
+          u8 ("\xc3\xa9t\xc3\xa9 Stra\xc3\x9f"
+              "e") },
         { u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e #2 \xf0\x9f\x8e\xb8"), u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e 2 \xf0\x9f\x8e\xb8") },
-        { " .hidden #3",                      "hidden 3" },
+        { " .hidden #3", "hidden 3" },
         { "a" + juce::String::repeatedString (u8 ("\xf0\x9f\x8e\xb8"), 20), "a" + juce::String::repeatedString (u8 ("\xf0\x9f\x8e\xb8"), 19) },
-        { "#@,;^",                            {} },
-        { "..",                               {} },
+        { "#@,;^", {} },
+        { "..", {} },
     };
 
     // Imported through the dialog: the file keeps its name, cut only where ".tolvane" would
@@ -177,7 +184,7 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
     // location field; such names are among the placed ones.)
     const auto downloads = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads");
     const std::pair<juce::String, juce::String> imports[] {
-        { "Imported Dub #2.json",             "Imported Dub #2" },
+        { "Imported Dub #2.json", "Imported Dub #2" },
         { u8 ("Mix @,;^: \\ 'q\" \xc3\xa9\xc3\x9f \xf0\x9f\x8e\xb8 .json"), u8 ("Mix @,;^: \\ 'q\" \xc3\xa9\xc3\x9f \xf0\x9f\x8e\xb8 ") },
         { juce::String::repeatedString (u8 ("\xe6\x97\xa5"), 82) + "mmm.json", juce::String::repeatedString (u8 ("\xe6\x97\xa5"), 82) + "m" },
     };
@@ -197,11 +204,12 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
             const auto mix = (i + 20) / 100.0;
             setMix (editor, mix);
             ASSERT_TRUE (editor.waitForAnswer ("document.getElementById ('k-mix').getAttribute ('aria-valuetext')",
-                                               juce::String (i + 20) + "% wet", 10000)) << typed;
+                                               juce::String (i + 20) + "% wet", 10000))
+                << typed;
             const auto filesBefore = namesOnDisk();
 
             editor.ask ("(f => { f.value = " + js (typed) + "; document.getElementById ('pwSave').click(); return 1; })"
-                        " (document.getElementById ('pwName'))");
+                                                            " (document.getElementById ('pwName'))");
 
             if (fileName.isEmpty())
             {
@@ -211,7 +219,8 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
                 continue;
             }
 
-            ASSERT_TRUE (e2e::waitFor ("the file of " + fileName + " to be written", [&] { return presetFile (fileName).existsAsFile(); }, 10000));
+            ASSERT_TRUE (e2e::waitFor (
+                "the file of " + fileName + " to be written", [&] { return presetFile (fileName).existsAsFile(); }, 10000));
             EXPECT_TRUE (waitForNote (editor, "Saved " + fileName)) << typed << ": " << ask (editor, "document.getElementById ('pwNote').textContent");
             EXPECT_EQ (lastReceived (editor, "presetList")["saved"].toString(), fileName);
             EXPECT_EQ (ask (editor, "document.getElementById ('preset').value"), "u:" + fileName);
@@ -254,8 +263,9 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
             ASSERT_TRUE (dialog.isNotEmpty()) << "no dialog for " << fileName;
             ASSERT_TRUE (presetDialog::choose (dialog, chosen)) << fileName;
 
-            const auto imported = static_cast<bool> (e2e::waitFor ("the imported file " + name + " to be written",
-                                                                  [&] { return presetFile (name).existsAsFile(); }, 10000));
+            const auto imported = static_cast<bool> (e2e::waitFor (
+                "the imported file " + name + " to be written",
+                [&] { return presetFile (name).existsAsFile(); }, 10000));
             EXPECT_TRUE (imported) << "no file " << name;
 
             if (! imported)

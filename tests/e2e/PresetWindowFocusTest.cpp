@@ -21,7 +21,8 @@ protected:
         // window.
         ASSERT_EQ (ask ("(() => { window.focusins = []; document.addEventListener ('focusin', e => "
                         "window.focusins.push (e.target.closest ('#pwin') ? (e.target.id || e.target.textContent) : '(outside) ' + e.target.id)); "
-                        "return 'ok'; }) ()"), "ok");
+                        "return 'ok'; }) ()"),
+                   "ok");
 
         e2e::x::click (editor.centreOnScreen ("#psOpen"));
         ASSERT_TRUE (editor.waitForAnswer (activeId, "pwName", 5000)) << "the window opens with the name field focused";
@@ -34,7 +35,8 @@ protected:
     juce::StringArray controls()
     {
         return juce::StringArray::fromTokens (ask ("[...document.querySelectorAll ('#pwin button, #pwin input')]"
-                                                   ".map (e => e.id || e.textContent).join ('|')"), "|", "");
+                                                   ".map (e => e.id || e.textContent).join ('|')"),
+                                              "|", "");
     }
 
     const juce::String activeId = "document.activeElement ? document.activeElement.id : ''";
@@ -81,7 +83,8 @@ TEST_F (PresetWindowFocus, APresetSavedIntoALongListIsScrolledIntoView)
     ASSERT_TRUE (editor.waitForAnswer ("document.getElementById ('pwNote').textContent", "Saved Hotel", 5000))
         << ask ("document.getElementById ('pwNote').textContent");
     ASSERT_EQ (ask ("(() => { const l = document.getElementById ('pwList'); l.scrollTop = 0; "
-                    "return String (l.scrollHeight > l.clientHeight + 100); }) ()"), "true");
+                    "return String (l.scrollHeight > l.clientHeight + 100); }) ()"),
+               "true");
     ASSERT_TRUE (editor.waitForAnswer ("document.getElementById ('pwList').scrollTop", "0", 5000));
 
     e2e::x::click (editor.centreOnScreen ("#pwName"));

@@ -31,7 +31,8 @@ testing::AssertionResult PresetWindowInput::saveAs (const juce::String& name)
 
     if (auto typed = e2e::perform (e2e::Step ("typing \"" + name + "\"", [&] { e2e::x::type (name); })
                                        .until ("the name to show in the name field", e2e::x::differsFrom (field, before), 5000)
-                                       .undoing ([&] { e2e::x::click (field.getCentre()); })); ! typed)
+                                       .undoing ([&] { e2e::x::click (field.getCentre()); }));
+        ! typed)
         return typed;
 
     e2e::x::key ("Return");
@@ -82,7 +83,8 @@ testing::AssertionResult PresetWindowInput::loadFile (const juce::File& file)
     const auto before = e2e::x::capture (note);
 
     if (auto opened = e2e::perform (e2e::Step ("click on \"Load preset file…\"", [&] { e2e::x::click (button.getCentre()); })
-                                        .until ("a file dialog to show", [] { return ! presetDialog::shown().isEmpty(); }, 20000));
+                                        .until (
+                                            "a file dialog to show", [] { return ! presetDialog::shown().isEmpty(); }, 20000));
         ! opened)
         return opened;
 

@@ -132,8 +132,7 @@ TEST (StandalonePresets, SavedDeletedToTheTrashAndImported)
     const auto sound = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
     ASSERT_NE (sound, nullptr) << "no sound in the settings file: " << StandaloneUnderTest::settingsFile().loadFileAsString();
 
-    const auto value = [&] (const juce::String& id)
-    {
+    const auto value = [&] (const juce::String& id) {
         for (const auto* parameter : sound->getChildWithTagNameIterator ("PARAM"))
             if (parameter->getStringAttribute ("id") == id)
                 return parameter->getDoubleAttribute ("value");

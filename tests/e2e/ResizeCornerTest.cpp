@@ -78,8 +78,7 @@ protected:
         e2e::x::drag (cornerOf (from), to, 15);
         juce::Rectangle<int> view;
 
-        const auto settled = e2e::waitFor ("the window to take a new size with its scale in the settings file", [&]
-        {
+        const auto settled = e2e::waitFor ("the window to take a new size with its scale in the settings file", [&] {
             view = editor.getViewOnScreen();
             return view.getWidth() != from.getWidth() && scaleInSettingsFile() == scaleText (view.getWidth());
         });
@@ -126,14 +125,15 @@ TEST (StandaloneCorner, DraggingTheCornerResizesTheWindowInThePagesShapeAndKeeps
 
     // The web view's window keeps its top-left corner.
     juce::Rectangle<int> view;
-    const auto settled = e2e::waitFor ("the window to take a new size with its scale in the settings file", [&]
-    {
-        for (const auto& w : StandaloneUnderTest::windowsOnScreen())
-            if (w.getPosition() == fresh.getPosition() && w != fresh)
-                view = w;
+    const auto settled = e2e::waitFor (
+        "the window to take a new size with its scale in the settings file", [&] {
+            for (const auto& w : StandaloneUnderTest::windowsOnScreen())
+                if (w.getPosition() == fresh.getPosition() && w != fresh)
+                    view = w;
 
-        return ! view.isEmpty() && scaleInSettingsFile() == scaleText (view.getWidth());
-    }, 20000);
+            return ! view.isEmpty() && scaleInSettingsFile() == scaleText (view.getWidth());
+        },
+        20000);
 
     e2e::x::save (e2e::x::capture (program.getWholeWindow()), "standalone-corner-dragged");
     ASSERT_TRUE (settled) << "the window is " << view.toString() << ", the settings file says " << scaleInSettingsFile();

@@ -77,11 +77,13 @@ testing::AssertionResult StandaloneUnderTest::waitForPage (int timeoutMs)
     helpers.clear();
     view = {};
 
-    if (auto started = e2e::waitFor ("the program's web view helper to start", [&]
-                                     {
-                                         helpers = e2e::proc::webViewHelpersOf (program);
-                                         return ! helpers.empty();
-                                     }, timeoutMs); ! started)
+    if (auto started = e2e::waitFor (
+            "the program's web view helper to start", [&] {
+                helpers = e2e::proc::webViewHelpersOf (program);
+                return ! helpers.empty();
+            },
+            timeoutMs);
+        ! started)
         return started;
 
     if (helpers.size() != 1)
@@ -91,14 +93,16 @@ testing::AssertionResult StandaloneUnderTest::waitForPage (int timeoutMs)
 
     // The web view's window: the program's window of the page's size, showing the page.
     auto ready = e2e::x::showsSettledPage ([this] { return view; });
-    return e2e::waitFor ("the program's window to take the page's shape and show the page, holding still", [&]
-    {
-        for (const auto& w : programWindows())
-            if (w.getWidth() == layout.getView().getWidth() && w.getHeight() == layout.getView().getHeight())
-                view = w;
+    return e2e::waitFor (
+               "the program's window to take the page's shape and show the page, holding still", [&] {
+                   for (const auto& w : programWindows())
+                       if (w.getWidth() == layout.getView().getWidth() && w.getHeight() == layout.getView().getHeight())
+                           view = w;
 
-        return ! view.isEmpty() && ready();
-    }, timeoutMs) << "; what it showed: " << e2e::x::save (e2e::x::capture (view), "standalone-not-ready").getFullPathName();
+                   return ! view.isEmpty() && ready();
+               },
+               timeoutMs)
+           << "; what it showed: " << e2e::x::save (e2e::x::capture (view), "standalone-not-ready").getFullPathName();
 }
 
 std::vector<juce::Rectangle<int>> StandaloneUnderTest::windowsOnScreen()
@@ -126,7 +130,8 @@ testing::AssertionResult StandaloneUnderTest::resetToDefaultState()
     auto before = e2e::x::capture (menu);
 
     if (auto shown = e2e::perform (e2e::Step ("click on Options", [&] { e2e::x::click ({ window.getX() + 37, window.getY() + 15 }); })
-                                       .until ("the Options menu to show", e2e::x::differsFrom (menu, before))); ! shown)
+                                       .until ("the Options menu to show", e2e::x::differsFrom (menu, before)));
+        ! shown)
         return shown;
 
     if (auto still = e2e::waitFor ("the Options menu to hold still", e2e::x::holdsStill (menu)); ! still)
@@ -135,7 +140,8 @@ testing::AssertionResult StandaloneUnderTest::resetToDefaultState()
     before = e2e::x::capture (menu);
 
     if (auto picked = e2e::perform (e2e::Step ("Up in the Options menu", [] { e2e::x::key ("Up"); })
-                                        .until ("the menu's last item to light up", e2e::x::differsFrom (menu, before))); ! picked)
+                                        .until ("the menu's last item to light up", e2e::x::differsFrom (menu, before)));
+        ! picked)
         return picked;
 
     e2e::x::key ("Return");
@@ -166,7 +172,8 @@ int StandaloneUnderTest::closeWindow (int timeoutMs)
 int StandaloneUnderTest::waitForEnd (int timeoutMs)
 {
     int status = -1;
-    const auto ended = e2e::waitFor ("the program to end", [&] { return waitpid (program, &status, WNOHANG) == program; }, timeoutMs);
+    const auto ended = e2e::waitFor (
+        "the program to end", [&] { return waitpid (program, &status, WNOHANG) == program; }, timeoutMs);
 
     if (! ended)
         return -1;
@@ -187,7 +194,8 @@ void StandaloneUnderTest::kill()
 
 testing::AssertionResult StandaloneUnderTest::webViewProcessesEnd (int timeoutMs)
 {
-    return e2e::waitFor ("the program's web view processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, timeoutMs);
+    return e2e::waitFor (
+        "the program's web view processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, timeoutMs);
 }
 
 juce::File StandaloneUnderTest::settingsFile()

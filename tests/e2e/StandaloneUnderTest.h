@@ -18,10 +18,14 @@ class StandaloneUnderTest
 public:
     // How it is started: by its full path, as a desktop launcher does, or as "./Tolvane Delay"
     // in its own folder, as from a terminal.
-    enum class Start { byFullPath, fromItsFolder };
+    enum class Start
+    {
+        byFullPath,
+        fromItsFolder
+    };
 
     explicit StandaloneUnderTest (Start start = Start::byFullPath);
-    ~StandaloneUnderTest();   // kills the program if it still runs
+    ~StandaloneUnderTest(); // kills the program if it still runs
 
     // Waits until the program's web view helper runs and its window shows the page, holding
     // still; then getView() is the web view's place on the screen. Called again, after the

@@ -15,8 +15,7 @@ namespace
 // 100 ms on, where only echoes are.
 double echoEnergy (juce::AudioPluginInstance& plugin)
 {
-    e2e::onMessageThread ([&]
-    {
+    e2e::onMessageThread ([&] {
         plugin.releaseResources();
         plugin.prepareToPlay (HostedEditor::sampleRate, HostedEditor::blockSize);
     });
@@ -90,8 +89,7 @@ TEST_F (WalkthroughInAHost, TheProjectReopensAsItWasSaved)
     const auto knob = fbKnob.getCentre();
     e2e::x::drag (knob, knob - juce::Point<int> (0, 60));
     e2e::x::click (box ("#mNormal").getCentre());
-    ASSERT_TRUE (e2e::waitFor ("the host to see Feedback up and Normal mode, both gestures ended", [&]
-    {
+    ASSERT_TRUE (e2e::waitFor ("the host to see Feedback up and Normal mode, both gestures ended", [&] {
         const auto gestures = editor.getGestures();
         return editor.getParameter ("pingpong") < 0.5f && editor.getParameter ("fb") > 0.2f
                && gestures.contains ("end fb") && gestures.contains ("end pingpong");
@@ -111,10 +109,8 @@ TEST_F (WalkthroughInAHost, TheProjectReopensAsItWasSaved)
     EXPECT_FLOAT_EQ (reopened.getParameter ("fb"), fb);
     EXPECT_LT (reopened.getParameter ("pingpong"), 0.5f);
 
-    const auto shows = [&] (juce::Rectangle<int> area, const juce::Image& expected)
-    {
-        return e2e::waitFor ("the screen at " + area.toString() + " to show what was saved", [&]
-        {
+    const auto shows = [&] (juce::Rectangle<int> area, const juce::Image& expected) {
+        return e2e::waitFor ("the screen at " + area.toString() + " to show what was saved", [&] {
             return e2e::x::countDifferentPixels (e2e::x::capture (area), expected, 24) < area.getWidth() * area.getHeight() / 100;
         });
     };

@@ -85,8 +85,7 @@ std::set<juce::String> withoutOriginStorage (const std::set<juce::String>& paths
 
 int numberOfOrigins (const std::set<juce::String>& paths)
 {
-    return (int) std::count_if (paths.begin(), paths.end(), [] (const juce::String& p)
-    {
+    return (int) std::count_if (paths.begin(), paths.end(), [] (const juce::String& p) {
         std::smatch m;
         const auto s = p.toStdString();
         return std::regex_match (s, m, originStorage) && ! m[2].matched && m[1] != "salt";
@@ -130,7 +129,8 @@ TEST (WebViewData, OpeningTheWindowTenTimesLeavesTheHomeFolderAsTheFirstOpeningD
 
     openAndClose();
     const auto afterFirst = treeOf (home);
-    std::cout << "the first opening added:\n" << describe (minus (afterFirst, before)) << std::endl;
+    std::cout << "the first opening added:\n"
+              << describe (minus (afterFirst, before)) << std::endl;
 
     for (int i = 0; i < 10; ++i)
         openAndClose();
@@ -138,14 +138,18 @@ TEST (WebViewData, OpeningTheWindowTenTimesLeavesTheHomeFolderAsTheFirstOpeningD
     const auto afterTen = treeOf (home);
     const auto added = minus (withoutOriginStorage (afterTen), withoutOriginStorage (afterFirst));
     const auto takenAway = minus (withoutOriginStorage (afterFirst), withoutOriginStorage (afterTen));
-    EXPECT_TRUE (added.empty()) << "ten more openings added:\n" << describe (added);
-    EXPECT_TRUE (takenAway.empty()) << "and took away:\n" << describe (takenAway);
-    EXPECT_LE (numberOfOrigins (afterTen), 1) << "the page has one origin:\n" << describe (minus (afterTen, withoutOriginStorage (afterTen)));
+    EXPECT_TRUE (added.empty()) << "ten more openings added:\n"
+                                << describe (added);
+    EXPECT_TRUE (takenAway.empty()) << "and took away:\n"
+                                    << describe (takenAway);
+    EXPECT_LE (numberOfOrigins (afterTen), 1) << "the page has one origin:\n"
+                                              << describe (minus (afterTen, withoutOriginStorage (afterTen)));
     EXPECT_TRUE (namedAfterATemporaryFile (afterTen).empty()) << describe (namedAfterATemporaryFile (afterTen));
     EXPECT_TRUE (dataFolder().isDirectory()) << "the web view keeps its data in " << dataFolder().getFullPathName();
 
     EXPECT_EQ (temporaryFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
-        << "left in " << temporaryFolder.getFullPathName() << ":\n" << describe (treeOf (temporaryFolder));
+        << "left in " << temporaryFolder.getFullPathName() << ":\n"
+        << describe (treeOf (temporaryFolder));
 }
 
 // The standalone program is its own web view helper: WebKit would name its folders after it
@@ -170,7 +174,8 @@ TEST (WebViewData, TheStandaloneProgramKeepsItsDataInTheSameFolder)
             dataElsewhere.insert (p);
 
     EXPECT_TRUE (dataFolder().isDirectory()) << "the web view keeps its data in " << dataFolder().getFullPathName();
-    EXPECT_TRUE (dataElsewhere.empty()) << "and nowhere else:\n" << describe (dataElsewhere);
+    EXPECT_TRUE (dataElsewhere.empty()) << "and nowhere else:\n"
+                                        << describe (dataElsewhere);
 }
 
 // Two instances, each with its window open, share the data folder: both pages work. The

@@ -84,24 +84,24 @@ class WebViewPlacement : public ::testing::Test
 protected:
     WebViewPlacement()
     {
-        e2e::onMessageThread ([this]
-        {
+        e2e::onMessageThread ([this] {
             processor = std::make_unique<TolvaneAudioProcessor>();
             auto* content = new BarAndEditor (processor->createEditor());
             window = std::make_unique<juce::DocumentWindow> ("Tolvane Delay", juce::Colours::black, juce::DocumentWindow::closeButton);
             window->setContentOwned (content, true);
             window->setTopLeftPosition (20, 20);
             window->setVisible (true);
-        }, "opening the editor below a bar");
+        },
+                              "opening the editor below a bar");
     }
 
     ~WebViewPlacement() override
     {
-        e2e::onMessageThread ([this]
-        {
+        e2e::onMessageThread ([this] {
             window = nullptr;
             processor = nullptr;
-        }, "closing the editor");
+        },
+                              "closing the editor");
     }
 
     BarAndEditor& content() { return *dynamic_cast<BarAndEditor*> (window->getContentComponent()); }
@@ -124,8 +124,9 @@ protected:
     {
         const auto settled = e2e::x::showsSettledPage ([this] { return editorOnScreen(); });
 
-        return e2e::waitFor ("the page to show, holding still, on the editor",
-                             [&] { return webViewWindowCoversTheEditor() && settled(); }, 30000);
+        return e2e::waitFor (
+            "the page to show, holding still, on the editor",
+            [&] { return webViewWindowCoversTheEditor() && settled(); }, 30000);
     }
 
     std::unique_ptr<TolvaneAudioProcessor> processor;
@@ -142,11 +143,13 @@ TEST_F (WebViewPlacement, ThePageWindowMovesWithTheEditorWhenTheBarAboveGoes)
     const auto moved = editorOnScreen();
     ASSERT_EQ (moved, below.translated (0, -BarAndEditor::barHeight)) << "the editor moved up, keeping its size";
 
-    EXPECT_TRUE (e2e::waitFor ("the page's native window to move to the editor", [&] { return webViewWindowCoversTheEditor(); }, 5000));
+    EXPECT_TRUE (e2e::waitFor (
+        "the page's native window to move to the editor", [&] { return webViewWindowCoversTheEditor(); }, 5000));
     EXPECT_TRUE (waitForPage()) << "the page shows in the editor's new place";
     e2e::x::save (e2e::x::capture (window->getScreenBounds()), "web-view-placement-bar-gone");
 
     e2e::onMessageThread ([this] { content().showBar (true); });
-    EXPECT_TRUE (e2e::waitFor ("the page's native window to follow the editor down below the bar again",
-                               [&] { return webViewWindowCoversTheEditor(); }, 5000));
+    EXPECT_TRUE (e2e::waitFor (
+        "the page's native window to follow the editor down below the bar again",
+        [&] { return webViewWindowCoversTheEditor(); }, 5000));
 }

@@ -94,8 +94,7 @@ TEST_F (HostedPluginTest, hostBypassPassesStereoInput)
 // began is heard once it ends, as late as the bypass lasted.
 TEST_F (HostedPluginTest, echoesInTheLinesComeBackAfterTheHostBypass)
 {
-    for (const auto& [id, text] : { std::pair { "sync", "0" }, { "time", "250" }, { "wob", "0" },
-                                    { "fb", "0" }, { "mix", "1" }, { "pingpong", "0" } })
+    for (const auto& [id, text] : { std::pair { "sync", "0" }, { "time", "250" }, { "wob", "0" }, { "fb", "0" }, { "mix", "1" }, { "pingpong", "0" } })
     {
         auto* parameter = hosted::findParameter (*plugin, id);
         ASSERT_NE (parameter, nullptr) << id;

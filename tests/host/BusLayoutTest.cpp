@@ -28,15 +28,15 @@ TEST_F (HostedPluginTest, busLayoutsTheHostCanChoose)
     };
 
     const Case cases[] {
-        { "stereo in, stereo out",        Set::stereo(),              Set::stereo(),        true },
-        { "mono in, stereo out",          Set::mono(),                Set::stereo(),        true },
-        { "disabled in, stereo out",      Set::disabled(),            Set::stereo(),        true },
-        { "stereo in, mono out",          Set::stereo(),              Set::mono(),          false },
-        { "stereo in, disabled out",      Set::stereo(),              Set::disabled(),      true },
-        { "stereo in, 5.1 out",           Set::stereo(),              Set::create5point1(), false },
-        { "5.1 in, stereo out",           Set::create5point1(),       Set::stereo(),        false },
-        { "mono in, mono out",            Set::mono(),                Set::mono(),          false },
-        { "two discrete in, stereo out",  Set::discreteChannels (2),  Set::stereo(),        false },
+        { "stereo in, stereo out", Set::stereo(), Set::stereo(), true },
+        { "mono in, stereo out", Set::mono(), Set::stereo(), true },
+        { "disabled in, stereo out", Set::disabled(), Set::stereo(), true },
+        { "stereo in, mono out", Set::stereo(), Set::mono(), false },
+        { "stereo in, disabled out", Set::stereo(), Set::disabled(), true },
+        { "stereo in, 5.1 out", Set::stereo(), Set::create5point1(), false },
+        { "5.1 in, stereo out", Set::create5point1(), Set::stereo(), false },
+        { "mono in, mono out", Set::mono(), Set::mono(), false },
+        { "two discrete in, stereo out", Set::discreteChannels (2), Set::stereo(), false },
     };
 
     for (const auto& c : cases)

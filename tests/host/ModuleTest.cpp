@@ -25,11 +25,11 @@ juce::var parseModuleInfo (const juce::File& file)
 juce::File moduleBinary (const juce::File& bundle)
 {
     const auto name = bundle.getFileNameWithoutExtension();
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return bundle.getChildFile ("Contents/x86_64-win").getChildFile (name + ".vst3");
-   #else
+#else
     return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (name + ".so");
-   #endif
+#endif
 }
 } // namespace
 
@@ -103,13 +103,13 @@ TEST (Module, binaryExportsTheVst3EntryPoints)
     ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
 
     // The module's own entry and exit functions are named per platform by the VST3 SDK.
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const char* present[] { "GetPluginFactory", "InitDll", "ExitDll" };
     const char* absent[] { "ModuleEntry", "ModuleExit" };
-   #else
+#else
     const char* present[] { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
     const char* absent[] { "InitDll", "ExitDll" };
-   #endif
+#endif
 
     juce::DynamicLibrary library;
     ASSERT_TRUE (library.open (binary.getFullPathName()));

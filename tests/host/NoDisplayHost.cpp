@@ -39,9 +39,9 @@ bool processesAudio (juce::AudioPluginInstance& plugin)
 class NoDisplayHost final : public juce::JUCEApplication
 {
 public:
-    const juce::String getApplicationName() override    { return "tolvane_no_display_host"; }
+    const juce::String getApplicationName() override { return "tolvane_no_display_host"; }
     const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override          { return true; }
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override
     {
@@ -62,8 +62,7 @@ public:
         window->setVisible (true);
 
         // Long enough for a web view helper to start and give up.
-        juce::Timer::callAfterDelay (3000, [this]
-        {
+        juce::Timer::callAfterDelay (3000, [this] {
             window = nullptr;
             plugin->releaseResources();
             plugin = nullptr;

@@ -8,32 +8,32 @@ struct HostParameter
     const char* name;
     const char* label;
     float defaultValue; // normalised
-    int steps;          // 0: continuous
+    int steps; // 0: continuous
 };
 
 // The host's list, in its order: the plug-in's twenty, then the framework's bypass.
 const HostParameter expectedParameters[] {
-    { "time",     "Time",            "ms", 0.5f,          0 },
-    { "fb",       "Feedback",        "",   0.11818f,      0 },
-    { "hp",       "Low Cut",         "Hz", 0.42187f,      0 },
-    { "lp",       "High Cut",        "Hz", 0.67702f,      0 },
-    { "res",      "Resonance",       "dB", 0.3f,          0 },
-    { "drive",    "Heat",            "",   0.0f,          0 },
-    { "wob",      "Wobble",          "",   0.2f,          0 },
-    { "mix",      "Mix",             "",   0.4f,          0 },
-    { "width",    "Width",           "",   1.0f,          0 },
-    { "pan",      "Pan",             "",   0.5f,          0 },
-    { "crazy",    "Go Crazy",        "",   0.0f,          0 },
-    { "duck",     "Ducking",         "",   0.0f,          0 },
-    { "pingpong", "Ping-Pong",       "",   1.0f,          2 },
-    { "sat",      "Saturation On",   "",   1.0f,          2 },
-    { "satType",  "Saturation Type", "",   0.0f,          3 },
-    { "agc",      "Auto Gain",       "",   1.0f,          2 },
-    { "dryKill",  "Kill Dry",        "",   0.0f,          2 },
-    { "bypass",   "Bypass",          "",   0.0f,          2 },
-    { "sync",     "Sync",            "",   1.0f,          2 },
-    { "div",      "Division",        "",   2.0f / 7.0f,   8 },
-    { "byps",     "Bypass",          "",   0.0f,          2 },
+    { "time", "Time", "ms", 0.5f, 0 },
+    { "fb", "Feedback", "", 0.11818f, 0 },
+    { "hp", "Low Cut", "Hz", 0.42187f, 0 },
+    { "lp", "High Cut", "Hz", 0.67702f, 0 },
+    { "res", "Resonance", "dB", 0.3f, 0 },
+    { "drive", "Heat", "", 0.0f, 0 },
+    { "wob", "Wobble", "", 0.2f, 0 },
+    { "mix", "Mix", "", 0.4f, 0 },
+    { "width", "Width", "", 1.0f, 0 },
+    { "pan", "Pan", "", 0.5f, 0 },
+    { "crazy", "Go Crazy", "", 0.0f, 0 },
+    { "duck", "Ducking", "", 0.0f, 0 },
+    { "pingpong", "Ping-Pong", "", 1.0f, 2 },
+    { "sat", "Saturation On", "", 1.0f, 2 },
+    { "satType", "Saturation Type", "", 0.0f, 3 },
+    { "agc", "Auto Gain", "", 1.0f, 2 },
+    { "dryKill", "Kill Dry", "", 0.0f, 2 },
+    { "bypass", "Bypass", "", 0.0f, 2 },
+    { "sync", "Sync", "", 1.0f, 2 },
+    { "div", "Division", "", 2.0f / 7.0f, 8 },
+    { "byps", "Bypass", "", 0.0f, 2 },
 };
 } // namespace
 
@@ -88,22 +88,22 @@ TEST_F (HostedPluginTest, hostTextsBecomeParameterValues)
     };
 
     const Case cases[] {
-        { "time",    "250",   0.5f },
-        { "time",    "1000",  0.7974f },
-        { "time",    "20",    0.0f },
-        { "time",    "2000",  1.0f },
-        { "hp",      "200",   0.5f },
-        { "lp",      "2700",  0.5f },
-        { "res",     "4",     0.5f },
-        { "fb",      "1.1",   1.0f },
-        { "pan",     "-1",    0.0f },
-        { "mix",     "0",     0.0f },
-        { "sync",    "Off",   0.0f },
-        { "sync",    "On",    1.0f },
-        { "satType", "Fuzz",  1.0f },
-        { "satType", "Tube",  0.5f },
-        { "div",     "1/4",   5.0f / 7.0f },
-        { "div",     "1/16",  0.0f },
+        { "time", "250", 0.5f },
+        { "time", "1000", 0.7974f },
+        { "time", "20", 0.0f },
+        { "time", "2000", 1.0f },
+        { "hp", "200", 0.5f },
+        { "lp", "2700", 0.5f },
+        { "res", "4", 0.5f },
+        { "fb", "1.1", 1.0f },
+        { "pan", "-1", 0.0f },
+        { "mix", "0", 0.0f },
+        { "sync", "Off", 0.0f },
+        { "sync", "On", 1.0f },
+        { "satType", "Fuzz", 1.0f },
+        { "satType", "Tube", 0.5f },
+        { "div", "1/4", 5.0f / 7.0f },
+        { "div", "1/16", 0.0f },
     };
 
     for (const auto& c : cases)

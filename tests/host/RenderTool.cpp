@@ -89,8 +89,7 @@ Settings parseArguments (const juce::StringArray& args)
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto next = [&]
-        {
+        const auto next = [&] {
             if (i + 1 >= args.size())
                 usage (arg + " needs a value");
 

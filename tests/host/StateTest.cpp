@@ -50,12 +50,12 @@ TEST_F (HostedPluginTest, stateRestoresIntoASecondInstance)
     };
 
     const Change changes[] {
-        { "time",     0.75f,        830.3 },
-        { "fb",       0.5f,         0.55 },
-        { "mix",      0.0f,         0.0 },
-        { "pingpong", 0.0f,         0.0 },
-        { "satType",  1.0f,         2.0 },
-        { "div",      5.0f / 7.0f,  5.0 },
+        { "time", 0.75f, 830.3 },
+        { "fb", 0.5f, 0.55 },
+        { "mix", 0.0f, 0.0 },
+        { "pingpong", 0.0f, 0.0 },
+        { "satType", 1.0f, 2.0 },
+        { "div", 5.0f / 7.0f, 5.0 },
     };
 
     for (const auto& c : changes)

@@ -10,13 +10,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-#if defined (_WIN32)
- #include <malloc.h>
+#if defined(_WIN32)
+#include <malloc.h>
 #endif
 
-#if defined (__GLIBC__)
- #include <dlfcn.h>
- #include <pthread.h>
+#if defined(__GLIBC__)
+#include <dlfcn.h>
+#include <pthread.h>
 #endif
 
 #include "TolvaneAudioProcessor.h"
@@ -49,11 +49,11 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     const auto align = (std::size_t) alignment;
     const auto rounded = (size + align - 1) / align * align;
 
-   #if defined (_WIN32)
+#if defined(_WIN32)
     if (auto* p = _aligned_malloc (rounded == 0 ? align : rounded, align))
-   #else
+#else
     if (auto* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
-   #endif
+#endif
         return p;
 
     throw std::bad_alloc();
@@ -61,18 +61,26 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 
 void releaseAligned (void* p) noexcept
 {
-   #if defined (_WIN32)
+#if defined(_WIN32)
     _aligned_free (p);
-   #else
+#else
     std::free (p);
-   #endif
+#endif
 }
 } // namespace
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size == 0 ? 1 : size);
+}
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void operator delete (void* p) noexcept { std::free (p); }
@@ -86,32 +94,48 @@ void operator delete[] (void* p, std::align_val_t) noexcept { releaseAligned (p)
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { releaseAligned (p); }
 
-#if defined (__GLIBC__)
+#if defined(__GLIBC__)
 // JUCE's containers allocate through malloc and realloc directly, and its locks are pthread
 // mutexes: with glibc both can be counted at the C level too.
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
 
-void* malloc (std::size_t size) { noteAllocation(); return __libc_malloc (size); }
-void* calloc (std::size_t count, std::size_t size) { noteAllocation(); return __libc_calloc (count, size); }
-void* realloc (void* p, std::size_t size) { noteAllocation(); return __libc_realloc (p, size); }
-void* aligned_alloc (std::size_t alignment, std::size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
+    void* malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* p, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc (p, size);
+    }
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        noteAllocation();
+        return __libc_memalign (alignment, size);
+    }
 
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    // Resolved on first use: static constructors lock mutexes before this file's would run.
-    using MutexLock = int (*) (pthread_mutex_t*);
-    static const auto realMutexLock = (MutexLock) dlsym (RTLD_NEXT, "pthread_mutex_lock");
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        // Resolved on first use: static constructors lock mutexes before this file's would run.
+        using MutexLock = int (*) (pthread_mutex_t*);
+        static const auto realMutexLock = (MutexLock) dlsym (RTLD_NEXT, "pthread_mutex_lock");
 
-    if (watching)
-        ++locks;
+        if (watching)
+            ++locks;
 
-    return realMutexLock (mutex);
-}
+        return realMutexLock (mutex);
+    }
 }
 #endif
 
@@ -147,13 +171,14 @@ TEST (AudioThread, countersWork)
     delete p;
 
     EXPECT_GE (allocations, 2);
-   #if defined (__GLIBC__)
+#if defined(__GLIBC__)
     EXPECT_GE (locks, 1);
-   #endif
+#endif
     allocations = locks = 0;
 }
 
-class AudioThread : public ::testing::TestWithParam<double> {};
+class AudioThread : public ::testing::TestWithParam<double>
+{};
 
 TEST_P (AudioThread, processBlockNeitherAllocatesNorLocks)
 {

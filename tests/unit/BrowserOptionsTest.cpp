@@ -43,9 +43,9 @@ TEST (BrowserOptions, dataFolderFollowsXdgDataHome)
         juce::String expectedBelowHome;
     } cases[] {
         { "/elsewhere/data", {} },
-        { nullptr,           ".local/share/Tolvane Delay/WebView" },
-        { "",                ".local/share/Tolvane Delay/WebView" },
-        { "relative/data",   ".local/share/Tolvane Delay/WebView" },
+        { nullptr, ".local/share/Tolvane Delay/WebView" },
+        { "", ".local/share/Tolvane Delay/WebView" },
+        { "relative/data", ".local/share/Tolvane Delay/WebView" },
     };
 
     for (const auto& c : cases)

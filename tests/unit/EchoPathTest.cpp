@@ -33,7 +33,8 @@ struct OnsetCase
     int division;
 };
 
-class ImpulseOnsetAfterGlide : public ::testing::TestWithParam<OnsetCase> {};
+class ImpulseOnsetAfterGlide : public ::testing::TestWithParam<OnsetCase>
+{};
 
 // Once the glide has settled the echo starts within 2 samples of tempo x division, plus
 // the single-precision smoother's stall bound (glideStallBound: 0.2 to 1.7 samples for
@@ -80,7 +81,8 @@ struct SineCase
     float frequency, lowCut, highCut, resDb, mix;
 };
 
-class SteadySine : public ::testing::TestWithParam<SineCase> {};
+class SteadySine : public ::testing::TestWithParam<SineCase>
+{};
 
 TEST_P (SteadySine, echoGainIsTheFiltersTimesTheMixLaw)
 {
@@ -103,17 +105,17 @@ TEST_P (SteadySine, echoGainIsTheFiltersTimesTheMixLaw)
     const auto qLow = std::pow (10.0, c.resDb * 0.6 / 20.0) * 0.70710677;
     const auto qHigh = std::pow (10.0, c.resDb / 20.0) * 0.70710677;
     const auto expected = svfMagnitude (true, c.frequency, c.lowCut, qLow, rate)
-                        * svfMagnitude (false, c.frequency, c.highCut, qHigh, rate)
-                        * std::sin (c.mix * pi / 2.0);
+                          * svfMagnitude (false, c.frequency, c.highCut, qHigh, rate)
+                          * std::sin (c.mix * pi / 2.0);
 
     EXPECT_NEAR (measured, expected, 0.002 * expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Filters, SteadySine,
-                          ::testing::Values (SineCase { 2000.0f, 20.0f, 2000.0f, 14.0f, 1.0f },  // at the High Cut: its Q, 3.5439
+                          ::testing::Values (SineCase { 2000.0f, 20.0f, 2000.0f, 14.0f, 1.0f }, // at the High Cut: its Q, 3.5439
                                              SineCase { 2000.0f, 20.0f, 2000.0f, -6.0f, 1.0f },
                                              SineCase { 1000.0f, 120.0f, 6000.0f, 0.0f, 0.4f },
-                                             SineCase { 150.0f, 200.0f, 6000.0f, 8.0f, 0.5f },   // near the Low Cut
+                                             SineCase { 150.0f, 200.0f, 6000.0f, 8.0f, 0.5f }, // near the Low Cut
                                              SineCase { 9000.0f, 120.0f, 3000.0f, 4.0f, 0.7f },
                                              SineCase { 700.0f, 700.0f, 18000.0f, 14.0f, 1.0f })); // at the Low Cut
 
@@ -171,8 +173,7 @@ TEST (EchoPath, feedbackZeroGivesOneEchoPerChannel)
 
 TEST (EchoPath, widthZeroSharesTheEchoesAndPanMinusOneSilencesTheRightWet)
 {
-    const auto render = [] (float width, float pan)
-    {
+    const auto render = [] (float width, float pan) {
         EngineFixture e;
         e.plainEchoes();
         e.set ("width", width);
@@ -308,12 +309,12 @@ TEST (ReadDelay, interpolatesAndWrapsInsideTheLine)
     };
 
     const Case cases[] = {
-        { 100, 1.0f, 99.0f },                          // one step back: the sample written last
+        { 100, 1.0f, 99.0f }, // one step back: the sample written last
         { 100, 1.5f, 98.5f },
         { 100, 100.0f, 0.0f },
         { 100, 101.0f, (float) ((length - 1) % 1000) }, // wraps to the end
         { 0, 1.0f, (float) ((length - 1) % 1000) },
-        { 5, 5.0001f, 0.0f },                           // rounds up to exactly the length: slot 0
+        { 5, 5.0001f, 0.0f }, // rounds up to exactly the length: slot 0
         { 50, (float) length - 4.0f, (float) ((50 + 4) % 1000) },
     };
 
@@ -346,7 +347,8 @@ struct StressCase
     bool autoGain;
 };
 
-class RunawayFeedback : public ::testing::TestWithParam<StressCase> {};
+class RunawayFeedback : public ::testing::TestWithParam<StressCase>
+{};
 
 TEST_P (RunawayFeedback, staysFiniteBoundedAndSustains)
 {
@@ -416,7 +418,8 @@ TEST (BadInput, nonFiniteSamplesActAsSilence)
     EXPECT_GT (peakOf (a[0], (size_t) n + 1000), 0.001f) << "echoes go on after the bad samples";
 }
 
-class NaNParameter : public ::testing::TestWithParam<const char*> {};
+class NaNParameter : public ::testing::TestWithParam<const char*>
+{};
 
 // A host may hand over a NaN. The engine keeps every index in range and every value finite,
 // and recovers fully once the value is a number again.

@@ -142,7 +142,8 @@ struct DelayTimeCase
     float division, timeMs, expectedMs;
 };
 
-class DelayTime : public ::testing::TestWithParam<DelayTimeCase> {};
+class DelayTime : public ::testing::TestWithParam<DelayTimeCase>
+{};
 
 // The smoothed delay settles on the echo time, short of it (from either side) by no more than
 // the smoother's stall bound (glideStallBound).
@@ -170,19 +171,19 @@ TEST_P (DelayTime, glideSettlesOnTheEchoTime)
 
 INSTANTIATE_TEST_SUITE_P (
     SyncAndTime, DelayTime,
-    ::testing::Values (DelayTimeCase { true, std::nullopt, 2, 0, 250.0f },   // 120 bpm until a host reports one
-                       DelayTimeCase { true, 0.0, 0, 0, 750.0f },            // tempo 0 reads as 20 bpm
-                       DelayTimeCase { true, nan, 1, 0, 1000.0f },           // not a number: 20 bpm
-                       DelayTimeCase { true, -40.0, 2, 0, 1500.0f },         // negative: 20 bpm
-                       DelayTimeCase { true, 0.0, 3, 0, 2000.0f },           // longer divisions cap at 2 s
+    ::testing::Values (DelayTimeCase { true, std::nullopt, 2, 0, 250.0f }, // 120 bpm until a host reports one
+                       DelayTimeCase { true, 0.0, 0, 0, 750.0f }, // tempo 0 reads as 20 bpm
+                       DelayTimeCase { true, nan, 1, 0, 1000.0f }, // not a number: 20 bpm
+                       DelayTimeCase { true, -40.0, 2, 0, 1500.0f }, // negative: 20 bpm
+                       DelayTimeCase { true, 0.0, 3, 0, 2000.0f }, // longer divisions cap at 2 s
                        DelayTimeCase { true, nan, 7, 0, 2000.0f },
-                       DelayTimeCase { true, 999.0, 0, 0, 20.0f },           // 15.02 ms rises to 20
-                       DelayTimeCase { true, 999.0, 1, 0, 20.02002f },       // stays
+                       DelayTimeCase { true, 999.0, 0, 0, 20.0f }, // 15.02 ms rises to 20
+                       DelayTimeCase { true, 999.0, 1, 0, 20.02002f }, // stays
                        DelayTimeCase { true, 90.0, 6, 0, 1000.0f },
                        DelayTimeCase { true, 140.0, 4, 0, 321.42857f },
-                       DelayTimeCase { true, 120.0, -1, 0, 125.0f },         // index below 0: the first entry
-                       DelayTimeCase { true, 120.0, 9, 0, 1000.0f },         // above 7: the last
-                       DelayTimeCase { false, 30.0, 2, 1234.0f, 1234.0f },   // sync off: Time, tempo ignored
+                       DelayTimeCase { true, 120.0, -1, 0, 125.0f }, // index below 0: the first entry
+                       DelayTimeCase { true, 120.0, 9, 0, 1000.0f }, // above 7: the last
+                       DelayTimeCase { false, 30.0, 2, 1234.0f, 1234.0f }, // sync off: Time, tempo ignored
                        DelayTimeCase { false, std::nullopt, 2, 20.0f, 20.0f }));
 
 struct LatchStep
@@ -200,13 +201,13 @@ TEST (TransportLatch, capsFeedbackOnlyWhileStoppedAndCalm)
     e.prepare (44100.0);
 
     const LatchStep steps[] = {
-        { false, 0.0f, 1.1f },   // never played: idle, no cap
-        { true, 0.0f, 1.1f },    // playing
-        { false, 0.0f, 0.85f },  // stopped
-        { false, 0.0f, 0.85f },  // stays stopped
-        { false, 0.01f, 1.1f },  // Go Crazy lifts the cap
+        { false, 0.0f, 1.1f }, // never played: idle, no cap
+        { true, 0.0f, 1.1f }, // playing
+        { false, 0.0f, 0.85f }, // stopped
+        { false, 0.0f, 0.85f }, // stays stopped
+        { false, 0.01f, 1.1f }, // Go Crazy lifts the cap
         { false, 0.0f, 0.85f },
-        { true, 0.0f, 1.1f },    // playing again
+        { true, 0.0f, 1.1f }, // playing again
         { false, 0.005f, 0.85f },
     };
 
@@ -225,7 +226,7 @@ TEST (TransportLatch, capsFeedbackOnlyWhileStoppedAndCalm)
 TEST (FeedbackTarget, capsBelowUnityWhenNothingHoldsTheLoop)
 {
     for (const auto& [sat, agc, expected] : { std::tuple { 0.0f, 0.0f, 0.97f }, std::tuple { 1.0f, 0.0f, 1.1f },
-                                             std::tuple { 0.0f, 1.0f, 1.1f }, std::tuple { 1.0f, 1.0f, 1.1f } })
+                                              std::tuple { 0.0f, 1.0f, 1.1f }, std::tuple { 1.0f, 1.0f, 1.1f } })
     {
         EngineFixture e;
         e.set ("fb", 1.1f);
@@ -244,7 +245,8 @@ struct FilterCase
     float expectedLowPassCutoff, expectedLowPassQ, expectedHighPassQ;
 };
 
-class FilterSettings : public ::testing::TestWithParam<FilterCase> {};
+class FilterSettings : public ::testing::TestWithParam<FilterCase>
+{};
 
 TEST_P (FilterSettings, cutoffsAndResonance)
 {
@@ -277,7 +279,8 @@ struct RampCase
     float dry, wet, direct, cross, left, right;
 };
 
-class RampTargets : public ::testing::TestWithParam<RampCase> {};
+class RampTargets : public ::testing::TestWithParam<RampCase>
+{};
 
 TEST_P (RampTargets, followTheMixWidthAndPanLaws)
 {
@@ -448,7 +451,7 @@ TEST (MonoInput, leftIsCopiedToTheRightChannel)
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (e.processor.setBusesLayout (layout));
     e.set ("pingpong", 0.0f); // so that both lines hold the same signal
-    e.set ("wob", 0.0f);      // the two sides wobble at different rates
+    e.set ("wob", 0.0f); // the two sides wobble at different rates
     e.prepare (44100.0);
 
     const auto left = noise (e.samples (0.5), 0.3f, 11);

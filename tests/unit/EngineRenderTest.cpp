@@ -27,20 +27,10 @@ struct Render
 // ducking and Go Crazy, the feedback caps.
 const std::vector<Render> renders {
     { "defaults", 44100.0, {} },
-    { "everythingOnFuzz", 48000.0,
-      { { "sync", 0.0f }, { "time", 500.0f }, { "fb", 0.7f }, { "drive", 0.8f }, { "wob", 1.0f }, { "crazy", 1.0f },
-        { "duck", 0.5f }, { "res", 10.0f }, { "pingpong", 1.0f }, { "satType", 2.0f }, { "agc", 1.0f }, { "width", 0.6f },
-        { "pan", 0.3f }, { "mix", 0.7f } } },
-    { "tubeStraightShortEchoes", 96000.0,
-      { { "sync", 0.0f }, { "time", 20.0f }, { "fb", 1.1f }, { "drive", 1.0f }, { "wob", 1.0f }, { "satType", 1.0f },
-        { "pingpong", 0.0f }, { "agc", 0.0f }, { "res", -6.0f }, { "hp", 900.0f }, { "lp", 3000.0f }, { "width", 0.0f },
-        { "pan", -0.7f }, { "duck", 0.2f }, { "mix", 1.0f }, { "dryKill", 1.0f } } },
-    { "plainClipNoAutoGain", 44100.0,
-      { { "sat", 0.0f }, { "agc", 0.0f }, { "fb", 1.1f }, { "wob", 0.4f }, { "div", 0.0f }, { "crazy", 0.3f },
-        { "res", 14.0f }, { "lp", 18000.0f }, { "hp", 20.0f } } },
-    { "tapeAutoGainLoud", 32000.0,
-      { { "satType", 0.0f }, { "drive", 0.5f }, { "fb", 1.0f }, { "sync", 0.0f }, { "time", 2000.0f }, { "wob", 0.7f },
-        { "pan", 1.0f }, { "width", 1.0f }, { "duck", 1.0f }, { "mix", 0.5f } } },
+    { "everythingOnFuzz", 48000.0, { { "sync", 0.0f }, { "time", 500.0f }, { "fb", 0.7f }, { "drive", 0.8f }, { "wob", 1.0f }, { "crazy", 1.0f }, { "duck", 0.5f }, { "res", 10.0f }, { "pingpong", 1.0f }, { "satType", 2.0f }, { "agc", 1.0f }, { "width", 0.6f }, { "pan", 0.3f }, { "mix", 0.7f } } },
+    { "tubeStraightShortEchoes", 96000.0, { { "sync", 0.0f }, { "time", 20.0f }, { "fb", 1.1f }, { "drive", 1.0f }, { "wob", 1.0f }, { "satType", 1.0f }, { "pingpong", 0.0f }, { "agc", 0.0f }, { "res", -6.0f }, { "hp", 900.0f }, { "lp", 3000.0f }, { "width", 0.0f }, { "pan", -0.7f }, { "duck", 0.2f }, { "mix", 1.0f }, { "dryKill", 1.0f } } },
+    { "plainClipNoAutoGain", 44100.0, { { "sat", 0.0f }, { "agc", 0.0f }, { "fb", 1.1f }, { "wob", 0.4f }, { "div", 0.0f }, { "crazy", 0.3f }, { "res", 14.0f }, { "lp", 18000.0f }, { "hp", 20.0f } } },
+    { "tapeAutoGainLoud", 32000.0, { { "satType", 0.0f }, { "drive", 0.5f }, { "fb", 1.0f }, { "sync", 0.0f }, { "time", 2000.0f }, { "wob", 0.7f }, { "pan", 1.0f }, { "width", 1.0f }, { "duck", 1.0f }, { "mix", 0.5f } } },
 };
 
 void PrintTo (const Render& render, std::ostream* os)
@@ -101,7 +91,8 @@ TEST (GoldenRender, settingsTableIsUnchanged)
 constexpr double wrappingSeconds = 5.0;
 
 // The echo path runs a block in chunks; how a host cuts the stream into blocks must not show.
-class RenderedSettings : public ::testing::TestWithParam<Render> {};
+class RenderedSettings : public ::testing::TestWithParam<Render>
+{};
 
 TEST_P (RenderedSettings, everyBlockSizeGivesTheSameOutputAs512)
 {

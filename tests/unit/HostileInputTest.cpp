@@ -20,7 +20,8 @@ std::string nameOf (const ::testing::TestParamInfo<hostile::Fixture>& info)
     return info.param.name;
 }
 
-class HostileStateBlock : public ::testing::TestWithParam<hostile::Fixture> {};
+class HostileStateBlock : public ::testing::TestWithParam<hostile::Fixture>
+{};
 
 void moveAwayFromDefaults (TolvaneAudioProcessor& p)
 {
@@ -63,7 +64,8 @@ std::string settingsNameOf (const ::testing::TestParamInfo<hostile::SettingsFixt
     return info.param.name;
 }
 
-class HostileSettingsFile : public ::testing::TestWithParam<hostile::SettingsFixture> {};
+class HostileSettingsFile : public ::testing::TestWithParam<hostile::SettingsFixture>
+{};
 } // namespace
 
 // Read as no stored scale at all, at once.

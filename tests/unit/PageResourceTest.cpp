@@ -8,16 +8,16 @@
 
 namespace
 {
-    // The page as it is in the repository, read independently of the build's embedded copy,
-    // so these tests also catch a broken embedding step.
-    std::vector<std::byte> pageOnDisk()
-    {
-        std::ifstream in (TOLVANE_PAGE_SOURCE, std::ios::binary);
-        std::vector<char> chars { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-        std::vector<std::byte> bytes (chars.size());
-        std::transform (chars.begin(), chars.end(), bytes.begin(), [] (char c) { return std::byte (c); });
-        return bytes;
-    }
+// The page as it is in the repository, read independently of the build's embedded copy,
+// so these tests also catch a broken embedding step.
+std::vector<std::byte> pageOnDisk()
+{
+    std::ifstream in (TOLVANE_PAGE_SOURCE, std::ios::binary);
+    std::vector<char> chars { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    std::vector<std::byte> bytes (chars.size());
+    std::transform (chars.begin(), chars.end(), bytes.begin(), [] (char c) { return std::byte (c); });
+    return bytes;
+}
 }
 
 TEST (PageResource, servesThePageForTheRootAndItsOwnName)

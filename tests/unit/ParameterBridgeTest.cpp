@@ -105,9 +105,20 @@ TEST_F (Bridge, readyThenTickSendsMetersThenAFullState)
 
     // The defaults, widened from single precision: the page sees 0.13f, not 0.13.
     const std::pair<const char*, double> numbers[] = {
-        { "time", 250.0 }, { "fb", (double) 0.13f }, { "hp", 120.0 }, { "lp", 6000.0 }, { "res", 0.0 }, { "drive", 0.0 },
-        { "wob", (double) 0.2f }, { "mix", (double) 0.4f }, { "width", 1.0 }, { "pan", 0.0 }, { "duck", 0.0 }, { "crazy", 0.0 },
-        { "bpm", 128.5 }, { "tint", (double) 0.3f },
+        { "time", 250.0 },
+        { "fb", (double) 0.13f },
+        { "hp", 120.0 },
+        { "lp", 6000.0 },
+        { "res", 0.0 },
+        { "drive", 0.0 },
+        { "wob", (double) 0.2f },
+        { "mix", (double) 0.4f },
+        { "width", 1.0 },
+        { "pan", 0.0 },
+        { "duck", 0.0 },
+        { "crazy", 0.0 },
+        { "bpm", 128.5 },
+        { "tint", (double) 0.3f },
     };
 
     for (const auto& [key, expected] : numbers)
@@ -134,21 +145,27 @@ TEST_F (Bridge, readyThenTickSendsMetersThenAFullState)
 
 TEST_F (Bridge, stateTextsFollowTheParameters)
 {
-    struct Case { const char* id; float value; const char* member; juce::var expected; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* member;
+        juce::var expected;
+    };
     const Case cases[] = {
-        { "pingpong", 0.0f, "mode",    "normal" },
-        { "pingpong", 1.0f, "mode",    "pp" },
-        { "satType",  1.0f, "satType", "tube" },
-        { "satType",  2.0f, "satType", "fuzz" },
-        { "div",      0.0f, "div",     "1/16" },
-        { "div",      1.0f, "div",     "1/8T" },
-        { "div",      4.0f, "div",     "1/8D" },
-        { "div",      7.0f, "div",     "1/2" },
-        { "sat",      0.0f, "sat",     false },
-        { "agc",      0.0f, "agc",     false },
-        { "dryKill",  1.0f, "dryKill", true },
-        { "bypass",   1.0f, "bypass",  true },
-        { "sync",     0.0f, "sync",    false },
+        { "pingpong", 0.0f, "mode", "normal" },
+        { "pingpong", 1.0f, "mode", "pp" },
+        { "satType", 1.0f, "satType", "tube" },
+        { "satType", 2.0f, "satType", "fuzz" },
+        { "div", 0.0f, "div", "1/16" },
+        { "div", 1.0f, "div", "1/8T" },
+        { "div", 4.0f, "div", "1/8D" },
+        { "div", 7.0f, "div", "1/2" },
+        { "sat", 0.0f, "sat", false },
+        { "agc", 0.0f, "agc", false },
+        { "dryKill", 1.0f, "dryKill", true },
+        { "bypass", 1.0f, "bypass", true },
+        { "sync", 0.0f, "sync", false },
     };
 
     settle();
@@ -205,41 +222,41 @@ TEST_F (Bridge, paramsMapPageKeysToParameters)
     };
 
     const Case cases[] = {
-        { R"({"time": 300})",          "time",     300.0f },
-        { R"({"time": 5000})",         "time",     2000.0f },
-        { R"({"time": -5})",           "time",     20.0f },
-        { R"({"time": null})",         "time",     20.0f },
-        { R"({"time": "640"})",        "time",     640.0f },
-        { R"({"fb": 1.5})",            "fb",       1.1f },
-        { R"({"hp": 35.5})",           "hp",       35.5f },
-        { R"({"lp": 100})",            "lp",       400.0f },
-        { R"({"res": -10})",           "res",      -6.0f },
-        { R"({"drive": 0.75})",        "drive",    0.75f },
-        { R"({"wob": 0})",             "wob",      0.0f },
-        { R"({"width": 0.5})",         "width",    0.5f },
-        { R"({"pan": -0.25})",         "pan",      -0.25f },
-        { R"({"duck": 0.7})",          "duck",     0.7f },
-        { R"({"crazy": 0.3})",         "crazy",    0.3f },
-        { R"({"sat": false})",         "sat",      0.0f },
-        { R"({"agc": 0})",             "agc",      0.0f },
-        { R"({"dryKill": true})",      "dryKill",  1.0f },
-        { R"({"bypass": 1})",          "bypass",   1.0f },
-        { R"({"sync": null})",         "sync",     0.0f },
-        { R"({"mode": "normal"})",     "pingpong", 0.0f },
-        { R"({"mode": "PP"})",         "pingpong", 0.0f },
-        { R"({"mode": null})",         "pingpong", 0.0f },
-        { R"({"mode": "pp"})",         "pingpong", 1.0f, std::pair ("pingpong", 0.0f) },
-        { R"({"satType": "fuzz"})",    "satType",  2.0f },
-        { R"({"satType": "FUZZ"})",    "satType",  2.0f },
-        { R"({"satType": "Tube"})",    "satType",  1.0f },
-        { R"({"satType": "warm"})",    "satType",  0.0f, std::pair ("satType", 2.0f) },
-        { R"({"satType": null})",      "satType",  0.0f, std::pair ("satType", 1.0f) },
-        { R"({"div": "1/4"})",         "div",      5.0f },
-        { R"({"div": "1/16"})",        "div",      0.0f },
-        { R"({"div": ""})",            "div",      2.0f },
-        { R"({"div": "1/8t"})",        "div",      2.0f },
-        { R"({"div": null})",          "div",      2.0f },
-        { R"({"div": 5})",             "div",      2.0f },
+        { R"({"time": 300})", "time", 300.0f },
+        { R"({"time": 5000})", "time", 2000.0f },
+        { R"({"time": -5})", "time", 20.0f },
+        { R"({"time": null})", "time", 20.0f },
+        { R"({"time": "640"})", "time", 640.0f },
+        { R"({"fb": 1.5})", "fb", 1.1f },
+        { R"({"hp": 35.5})", "hp", 35.5f },
+        { R"({"lp": 100})", "lp", 400.0f },
+        { R"({"res": -10})", "res", -6.0f },
+        { R"({"drive": 0.75})", "drive", 0.75f },
+        { R"({"wob": 0})", "wob", 0.0f },
+        { R"({"width": 0.5})", "width", 0.5f },
+        { R"({"pan": -0.25})", "pan", -0.25f },
+        { R"({"duck": 0.7})", "duck", 0.7f },
+        { R"({"crazy": 0.3})", "crazy", 0.3f },
+        { R"({"sat": false})", "sat", 0.0f },
+        { R"({"agc": 0})", "agc", 0.0f },
+        { R"({"dryKill": true})", "dryKill", 1.0f },
+        { R"({"bypass": 1})", "bypass", 1.0f },
+        { R"({"sync": null})", "sync", 0.0f },
+        { R"({"mode": "normal"})", "pingpong", 0.0f },
+        { R"({"mode": "PP"})", "pingpong", 0.0f },
+        { R"({"mode": null})", "pingpong", 0.0f },
+        { R"({"mode": "pp"})", "pingpong", 1.0f, std::pair ("pingpong", 0.0f) },
+        { R"({"satType": "fuzz"})", "satType", 2.0f },
+        { R"({"satType": "FUZZ"})", "satType", 2.0f },
+        { R"({"satType": "Tube"})", "satType", 1.0f },
+        { R"({"satType": "warm"})", "satType", 0.0f, std::pair ("satType", 2.0f) },
+        { R"({"satType": null})", "satType", 0.0f, std::pair ("satType", 1.0f) },
+        { R"({"div": "1/4"})", "div", 5.0f },
+        { R"({"div": "1/16"})", "div", 0.0f },
+        { R"({"div": ""})", "div", 2.0f },
+        { R"({"div": "1/8t"})", "div", 2.0f },
+        { R"({"div": null})", "div", 2.0f },
+        { R"({"div": 5})", "div", 2.0f },
     };
 
     AssertionWatch assertions;
@@ -462,22 +479,26 @@ TEST_F (Bridge, valuesOfTheWrongKindNeverCrashOrSetNaN)
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<double>::infinity();
 
-    struct Case { juce::var value; std::optional<float> time; };
+    struct Case
+    {
+        juce::var value;
+        std::optional<float> time;
+    };
     const Case cases[] = {
-        { nan,                           std::nullopt }, // unchanged
-        { "nan",                         std::nullopt },
-        { "NaN",                         std::nullopt },
-        { inf,                           2000.0f },
-        { -inf,                          20.0f },
-        { "inf",                         2000.0f },
-        { "-inf",                        20.0f },
-        { 1.0e300,                       2000.0f },
-        { -1.0e300,                      20.0f },
-        { (juce::int64) 1 << 62,         2000.0f },
-        { juce::JSON::parse ("[1, 2]"),  20.0f },
-        { juce::JSON::parse ("{}"),      20.0f },
-        { true,                          20.0f },
-        { "abc",                         20.0f },
+        { nan, std::nullopt }, // unchanged
+        { "nan", std::nullopt },
+        { "NaN", std::nullopt },
+        { inf, 2000.0f },
+        { -inf, 20.0f },
+        { "inf", 2000.0f },
+        { "-inf", 20.0f },
+        { 1.0e300, 2000.0f },
+        { -1.0e300, 20.0f },
+        { (juce::int64) 1 << 62, 2000.0f },
+        { juce::JSON::parse ("[1, 2]"), 20.0f },
+        { juce::JSON::parse ("{}"), 20.0f },
+        { true, 20.0f },
+        { "abc", 20.0f },
     };
 
     AssertionWatch assertions;

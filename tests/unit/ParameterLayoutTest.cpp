@@ -7,7 +7,12 @@
 
 namespace
 {
-enum class Kind { floating, boolean, choice };
+enum class Kind
+{
+    floating,
+    boolean,
+    choice
+};
 
 struct ParameterRow
 {
@@ -16,33 +21,33 @@ struct ParameterRow
     Kind kind;
     float minimum, maximum; // real-world range; 0..1 for booleans, 0..(n-1) for choices
     float skew;
-    float defaultValue;     // real-world default
+    float defaultValue; // real-world default
     float normalisedDefault;
     const char* label;
 };
 
 // Host order is table order.
 const ParameterRow parameterTable[] = {
-    { "time",     "Time",            Kind::floating, 20.0f,  2000.0f,  0.32197878f, 250.0f,  0.5f,     "ms" },
-    { "fb",       "Feedback",        Kind::floating, 0.0f,   1.1f,     1.0f,        0.13f,   0.11818f, "" },
-    { "hp",       "Low Cut",         Kind::floating, 20.0f,  2000.0f,  0.28906482f, 120.0f,  0.42187f, "Hz" },
-    { "lp",       "High Cut",        Kind::floating, 400.0f, 18000.0f, 0.34061456f, 6000.0f, 0.67702f, "Hz" },
-    { "res",      "Resonance",       Kind::floating, -6.0f,  14.0f,    1.0f,        0.0f,    0.3f,     "dB" },
-    { "drive",    "Heat",            Kind::floating, 0.0f,   1.0f,     1.0f,        0.0f,    0.0f,     "" },
-    { "wob",      "Wobble",          Kind::floating, 0.0f,   1.0f,     1.0f,        0.2f,    0.2f,     "" },
-    { "mix",      "Mix",             Kind::floating, 0.0f,   1.0f,     1.0f,        0.4f,    0.4f,     "" },
-    { "width",    "Width",           Kind::floating, 0.0f,   1.0f,     1.0f,        1.0f,    1.0f,     "" },
-    { "pan",      "Pan",             Kind::floating, -1.0f,  1.0f,     1.0f,        0.0f,    0.5f,     "" },
-    { "crazy",    "Go Crazy",        Kind::floating, 0.0f,   1.0f,     1.0f,        0.0f,    0.0f,     "" },
-    { "duck",     "Ducking",         Kind::floating, 0.0f,   1.0f,     1.0f,        0.0f,    0.0f,     "" },
-    { "pingpong", "Ping-Pong",       Kind::boolean,  0.0f,   1.0f,     1.0f,        1.0f,    1.0f,     "" },
-    { "sat",      "Saturation On",   Kind::boolean,  0.0f,   1.0f,     1.0f,        1.0f,    1.0f,     "" },
-    { "satType",  "Saturation Type", Kind::choice,   0.0f,   2.0f,     1.0f,        0.0f,    0.0f,     "" },
-    { "agc",      "Auto Gain",       Kind::boolean,  0.0f,   1.0f,     1.0f,        1.0f,    1.0f,     "" },
-    { "dryKill",  "Kill Dry",        Kind::boolean,  0.0f,   1.0f,     1.0f,        0.0f,    0.0f,     "" },
-    { "bypass",   "Bypass",          Kind::boolean,  0.0f,   1.0f,     1.0f,        0.0f,    0.0f,     "" },
-    { "sync",     "Sync",            Kind::boolean,  0.0f,   1.0f,     1.0f,        1.0f,    1.0f,     "" },
-    { "div",      "Division",        Kind::choice,   0.0f,   7.0f,     1.0f,        2.0f,    2.0f / 7.0f, "" },
+    { "time", "Time", Kind::floating, 20.0f, 2000.0f, 0.32197878f, 250.0f, 0.5f, "ms" },
+    { "fb", "Feedback", Kind::floating, 0.0f, 1.1f, 1.0f, 0.13f, 0.11818f, "" },
+    { "hp", "Low Cut", Kind::floating, 20.0f, 2000.0f, 0.28906482f, 120.0f, 0.42187f, "Hz" },
+    { "lp", "High Cut", Kind::floating, 400.0f, 18000.0f, 0.34061456f, 6000.0f, 0.67702f, "Hz" },
+    { "res", "Resonance", Kind::floating, -6.0f, 14.0f, 1.0f, 0.0f, 0.3f, "dB" },
+    { "drive", "Heat", Kind::floating, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "" },
+    { "wob", "Wobble", Kind::floating, 0.0f, 1.0f, 1.0f, 0.2f, 0.2f, "" },
+    { "mix", "Mix", Kind::floating, 0.0f, 1.0f, 1.0f, 0.4f, 0.4f, "" },
+    { "width", "Width", Kind::floating, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "" },
+    { "pan", "Pan", Kind::floating, -1.0f, 1.0f, 1.0f, 0.0f, 0.5f, "" },
+    { "crazy", "Go Crazy", Kind::floating, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "" },
+    { "duck", "Ducking", Kind::floating, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "" },
+    { "pingpong", "Ping-Pong", Kind::boolean, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "" },
+    { "sat", "Saturation On", Kind::boolean, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "" },
+    { "satType", "Saturation Type", Kind::choice, 0.0f, 2.0f, 1.0f, 0.0f, 0.0f, "" },
+    { "agc", "Auto Gain", Kind::boolean, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "" },
+    { "dryKill", "Kill Dry", Kind::boolean, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "" },
+    { "bypass", "Bypass", Kind::boolean, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "" },
+    { "sync", "Sync", Kind::boolean, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "" },
+    { "div", "Division", Kind::choice, 0.0f, 7.0f, 1.0f, 2.0f, 2.0f / 7.0f, "" },
 };
 
 juce::RangedAudioParameter& parameter (TolvaneAudioProcessor& p, const char* id)
@@ -109,12 +114,26 @@ TEST (ParameterLayout, floatDefaultsAreTheNearestSingles)
 
 TEST (ParameterLayout, skewedRangesPutTheCentreInTheMiddle)
 {
-    struct Point { const char* id; float normalised; float value; float tolerance; };
+    struct Point
+    {
+        const char* id;
+        float normalised;
+        float value;
+        float tolerance;
+    };
     const Point points[] = {
-        { "time", 0.25f, 46.7f, 0.05f },  { "time", 0.5f, 250.0f, 0.01f }, { "time", 0.75f, 830.3f, 0.05f },
-        { "time", 0.7974f, 1000.0f, 0.3f }, { "hp", 0.4219f, 120.0f, 0.05f }, { "hp", 0.5f, 200.0f, 0.01f },
-        { "hp", 0.75f, 751.9f, 0.05f },    { "lp", 0.25f, 700.6f, 0.05f },  { "lp", 0.5f, 2700.0f, 0.05f },
-        { "lp", 0.6770f, 6000.0f, 1.0f },  { "res", 0.5f, 4.0f, 1.0e-5f },  { "pan", 0.5f, 0.0f, 1.0e-6f },
+        { "time", 0.25f, 46.7f, 0.05f },
+        { "time", 0.5f, 250.0f, 0.01f },
+        { "time", 0.75f, 830.3f, 0.05f },
+        { "time", 0.7974f, 1000.0f, 0.3f },
+        { "hp", 0.4219f, 120.0f, 0.05f },
+        { "hp", 0.5f, 200.0f, 0.01f },
+        { "hp", 0.75f, 751.9f, 0.05f },
+        { "lp", 0.25f, 700.6f, 0.05f },
+        { "lp", 0.5f, 2700.0f, 0.05f },
+        { "lp", 0.6770f, 6000.0f, 1.0f },
+        { "res", 0.5f, 4.0f, 1.0e-5f },
+        { "pan", 0.5f, 0.0f, 1.0e-6f },
         { "mix", 0.5f, 0.5f, 1.0e-6f },
     };
 

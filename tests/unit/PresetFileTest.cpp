@@ -4,16 +4,16 @@
 #include "TempHome.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <csignal>
- #include <sys/resource.h>
- #include <sys/stat.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace
 {
 juce::String json (const juce::var& value)
 {
-    return juce::JSON::toString (value, juce::JSON::FormatOptions{}.withSpacing (juce::JSON::Spacing::none));
+    return juce::JSON::toString (value, juce::JSON::FormatOptions {}.withSpacing (juce::JSON::Spacing::none));
 }
 } // namespace
 
@@ -73,43 +73,46 @@ TEST (PresetFile, readTakesJsonAndRefusesEverythingElse)
     for (size_t i = 0; i < binary.getSize(); ++i)
         binary[i] = (char) random.nextInt (256);
 
-    const auto nested = [] (int depth)
-    {
+    const auto nested = [] (int depth) {
         return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth);
     };
 
-    const auto padded = [] (juce::int64 size)
-    {
+    const auto padded = [] (juce::int64 size) {
         const juce::String object (R"({"mix": 0.5})");
         return object + juce::String::repeatedString (" ", (int) (size - object.length()));
     };
 
-    struct Case { const char* label; juce::MemoryBlock content; const char* expected; };
+    struct Case
+    {
+        const char* label;
+        juce::MemoryBlock content;
+        const char* expected;
+    };
     const auto text = [] (const juce::String& s) { return juce::MemoryBlock (s.toRawUTF8(), s.getNumBytesAsUTF8()); };
 
     const Case cases[] {
-        { "object",              text (R"({"mix": 0.5, "mode": "pp"})"), R"({"mix":0.5,"mode":"pp"})" },
-        { "wrapper kept whole",  text (R"({"data": {"mix": 1}})"),       R"({"data":{"mix":1}})" },
-        { "array",               text ("[1, 2]"),                        "[1,2]" },
-        { "number",              text ("5"),                             "null" },
-        { "not JSON",            text ("{\"mix\": "),                    "null" },
-        { "empty",               text (""),                              "null" },
-        { "binary",              binary,                                 "null" },
-        { "byte-order mark",     text (juce::String::fromUTF8 ("\xef\xbb\xbf") + R"({"a": 1})"), R"({"a":1})" },
-        { "at the size cap",     text (padded (PresetFile::maxBytes)),     R"({"mix":0.5})" },
-        { "past the size cap",   text (padded (PresetFile::maxBytes + 1)), "null" },
-        { "deepest allowed",     text (nested (PresetFile::maxNesting)),   nullptr },
-        { "one level too deep",  text (nested (PresetFile::maxNesting + 1)), "null" },
+        { "object", text (R"({"mix": 0.5, "mode": "pp"})"), R"({"mix":0.5,"mode":"pp"})" },
+        { "wrapper kept whole", text (R"({"data": {"mix": 1}})"), R"({"data":{"mix":1}})" },
+        { "array", text ("[1, 2]"), "[1,2]" },
+        { "number", text ("5"), "null" },
+        { "not JSON", text ("{\"mix\": "), "null" },
+        { "empty", text (""), "null" },
+        { "binary", binary, "null" },
+        { "byte-order mark", text (juce::String::fromUTF8 ("\xef\xbb\xbf") + R"({"a": 1})"), R"({"a":1})" },
+        { "at the size cap", text (padded (PresetFile::maxBytes)), R"({"mix":0.5})" },
+        { "past the size cap", text (padded (PresetFile::maxBytes + 1)), "null" },
+        { "deepest allowed", text (nested (PresetFile::maxNesting)), nullptr },
+        { "one level too deep", text (nested (PresetFile::maxNesting + 1)), "null" },
         { "stack-breaking depth", text (juce::String::repeatedString ("[", 500000)), "null" },
         // Numbers the parser's integer arithmetic cannot hold read as null, like any unusable value.
         { "whole part too long", text (R"({"hp": 123456789012345678901234567890, "mix": 0.5})"), R"({"hp":null,"mix":0.5})" },
-        { "negative, spaced",    text (R"({"hp": -  123456789012345678901234567890})"),          R"({"hp":null})" },
-        { "with a fraction",     text (R"([99999999999999999999.5, 1e999999999999, -2E+00000000000000012])"), "[null,null,-2.0e12]" },
-        { "in an array",         text ("[1234567890123456789, 123456789012345678]"),           "[null,123456789012345678]" },
+        { "negative, spaced", text (R"({"hp": -  123456789012345678901234567890})"), R"({"hp":null})" },
+        { "with a fraction", text (R"([99999999999999999999.5, 1e999999999999, -2E+00000000000000012])"), "[null,null,-2.0e12]" },
+        { "in an array", text ("[1234567890123456789, 123456789012345678]"), "[null,123456789012345678]" },
         { "digits in texts kept", text (R"({"123456789012345678901": "123456789012345678901"})"),
-                                  R"({"123456789012345678901":"123456789012345678901"})" },
-        { "brackets in texts",   text (R"({"a": ")" + juce::String::repeatedString ("[{", 200) + R"(\"[", "b": '{{{{'})"),
-                                 nullptr },
+          R"({"123456789012345678901":"123456789012345678901"})" },
+        { "brackets in texts", text (R"({"a": ")" + juce::String::repeatedString ("[{", 200) + R"(\"[", "b": '{{{{'})"),
+          nullptr },
     };
 
     for (const auto& c : cases)

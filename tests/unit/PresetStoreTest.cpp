@@ -16,7 +16,7 @@ juce::var parse (const juce::String& text)
 
 juce::String json (const juce::var& value)
 {
-    return juce::JSON::toString (value, juce::JSON::FormatOptions{}.withSpacing (juce::JSON::Spacing::none));
+    return juce::JSON::toString (value, juce::JSON::FormatOptions {}.withSpacing (juce::JSON::Spacing::none));
 }
 
 juce::var payload (const juce::var& name, const juce::var& data = {})
@@ -104,55 +104,59 @@ TEST (PresetStoreNameRule, table)
     const auto longName = juce::String::repeatedString ("n", 200);
     const auto longNameWithPoint = juce::String::repeatedString ("n", 200) + ".v2";
     const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
-    const auto emoji = u8 ("\xf0\x9f\x8e\xb8");         // 4 bytes
-    const auto sun = u8 ("\xe6\x97\xa5");                // 3 bytes
-    const auto eAcute = u8 ("\xc3\xa9");                  // 2 bytes
+    const auto emoji = u8 ("\xf0\x9f\x8e\xb8"); // 4 bytes
+    const auto sun = u8 ("\xe6\x97\xa5"); // 3 bytes
+    const auto eAcute = u8 ("\xc3\xa9"); // 2 bytes
 
     const std::pair<juce::var, juce::String> cases[] {
-        { "Dub #2",                         "Dub 2" },
-        { "Night Dub #1",                   "Night Dub 1" },
-        { " ? ",                            "" },
-        { "   ",                            "" },
-        { "",                               "" },
-        { "#@,;^",                          "" },
-        { "  Tape Echo  ",                  "Tape Echo" },
-        { " # x # ",                        "x" },
-        { "a@b,c;d^e#f",                    "abcdef" },
-        { "q\"u:o*t<e>s|?x",                "quotesx" },
-        { "it's",                           "it's" },
-        { "a\\b",                           "ab" },
-        { "../x",                           "x" },
-        { "/abs",                           "abs" },
-        { "~x",                             "~x" },
-        { "~/x",                            "~x" },
-        { "~/..",                           "~.." },
-        { ".",                              "" },
-        { "..",                             "" },
-        { "...",                            "" },
-        { " . . ",                          "" },
-        { ".hidden",                        "hidden" },
-        { ". x .",                          "x ." },
-        { "dots...",                        "dots..." },
-        { "a\tb\nc\r\x01" "d\x7f",            "abcd" },
-        { "\t x \n",                        "x" },
+        { "Dub #2", "Dub 2" },
+        { "Night Dub #1", "Night Dub 1" },
+        { " ? ", "" },
+        { "   ", "" },
+        { "", "" },
+        { "#@,;^", "" },
+        { "  Tape Echo  ", "Tape Echo" },
+        { " # x # ", "x" },
+        { "a@b,c;d^e#f", "abcdef" },
+        { "q\"u:o*t<e>s|?x", "quotesx" },
+        { "it's", "it's" },
+        { "a\\b", "ab" },
+        { "../x", "x" },
+        { "/abs", "abs" },
+        { "~x", "~x" },
+        { "~/x", "~x" },
+        { "~/..", "~.." },
+        { ".", "" },
+        { "..", "" },
+        { "...", "" },
+        { " . . ", "" },
+        { ".hidden", "hidden" },
+        { ". x .", "x ." },
+        { "dots...", "dots..." },
+        { "a\tb\nc\r\x01"
+          "d\x7f",
+          "abcd" },
+        { "\t x \n", "x" },
         { u8 ("D\xc3\xa4mpfer \xe2\x98\x82"), u8 ("D\xc3\xa4mpfer \xe2\x98\x82") },
-        { u8 ("Stra\xc3\x9f""e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"),
-          u8 ("Stra\xc3\x9f""e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8") },
-        { longName,                         juce::String::repeatedString ("n", 128) },
-        { longNameWithPoint,                juce::String::repeatedString ("n", 125) + ".v2" },
+        { u8 ("Stra\xc3\x9f"
+              "e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"),
+          u8 ("Stra\xc3\x9f"
+              "e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8") },
+        { longName, juce::String::repeatedString ("n", 128) },
+        { longNameWithPoint, juce::String::repeatedString ("n", 125) + ".v2" },
         // With the extension a file name holds at most 255 bytes: 247 for the name, cut
         // between characters, and trimmed again when the cut leaves a space at the end.
-        { juce::String::repeatedString (emoji, 128),         juce::String::repeatedString (emoji, 61) },
-        { juce::String::repeatedString (sun, 100),           juce::String::repeatedString (sun, 82) },
-        { "n" + juce::String::repeatedString (sun, 100),     "n" + juce::String::repeatedString (sun, 82) },
-        { "nn" + juce::String::repeatedString (sun, 100),    "nn" + juce::String::repeatedString (sun, 81) },
-        { juce::String::repeatedString (eAcute, 128),        juce::String::repeatedString (eAcute, 123) },
+        { juce::String::repeatedString (emoji, 128), juce::String::repeatedString (emoji, 61) },
+        { juce::String::repeatedString (sun, 100), juce::String::repeatedString (sun, 82) },
+        { "n" + juce::String::repeatedString (sun, 100), "n" + juce::String::repeatedString (sun, 82) },
+        { "nn" + juce::String::repeatedString (sun, 100), "nn" + juce::String::repeatedString (sun, 81) },
+        { juce::String::repeatedString (eAcute, 128), juce::String::repeatedString (eAcute, 123) },
         { juce::String::repeatedString (emoji, 61) + " " + juce::String::repeatedString (emoji, 5),
           juce::String::repeatedString (emoji, 61) },
-        { 42,                               "42" },
-        { 1.5,                              "1.5" },
-        { true,                             "1" },
-        { juce::var(),                      "" },
+        { 42, "42" },
+        { 1.5, "1.5" },
+        { true, "1" },
+        { juce::var(), "" },
     };
 
     for (const auto& [name, expected] : cases)
@@ -194,17 +198,17 @@ TEST_F (PresetStoreTest, saveReplacesTheWholeFileOfTheSameName)
 TEST_F (PresetStoreTest, saveWithoutANameOrWithoutAnObjectWritesNothingAndWantsNoList)
 {
     const std::pair<juce::var, const char*> refused[] {
-        { payload (" ? ", presetData),           "name only of removed characters" },
-        { payload ("..", presetData),            "name only of points" },
-        { payload ("../..", presetData),         "a way up" },
-        { payload ("", presetData),              "empty name" },
-        { payload ("x"),                         "no data" },
-        { payload ("x", parse ("[1, 2]")),       "array" },
-        { payload ("x", 5),                      "number" },
-        { payload ("x", "text"),                 "text" },
-        { payload ("x", true),                   "boolean" },
-        { parse (R"({"data": {"mix": 1}})"),     "no name member" },
-        { juce::var ("x"),                       "payload not an object" },
+        { payload (" ? ", presetData), "name only of removed characters" },
+        { payload ("..", presetData), "name only of points" },
+        { payload ("../..", presetData), "a way up" },
+        { payload ("", presetData), "empty name" },
+        { payload ("x"), "no data" },
+        { payload ("x", parse ("[1, 2]")), "array" },
+        { payload ("x", 5), "number" },
+        { payload ("x", "text"), "text" },
+        { payload ("x", true), "boolean" },
+        { parse (R"({"data": {"mix": 1}})"), "no name member" },
+        { juce::var ("x"), "payload not an object" },
     };
 
     for (const auto& [p, label] : refused)
@@ -223,8 +227,15 @@ TEST_F (PresetStoreTest, hostileNamesStayInsideTheFolder)
     const auto before = everythingElse();
 
     const std::pair<juce::String, juce::String> names[] {
-        { "../x", "x" }, { "~x", "~x" }, { "~", "~" }, { "~root", "~root" }, { "/abs", "abs" },
-        { "a\\b", "ab" }, { "~/..", "~.." }, { "x/..", "x.." }, { ".x.", "x." },
+        { "../x", "x" },
+        { "~x", "~x" },
+        { "~", "~" },
+        { "~root", "~root" },
+        { "/abs", "abs" },
+        { "a\\b", "ab" },
+        { "~/..", "~.." },
+        { "x/..", "x.." },
+        { ".x.", "x." },
         { "../../../y", "y" },
         { juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac"), juce::String::fromUTF8 ("\xe6\x97\xa5\xe6\x9c\xac") },
         { juce::String::repeatedString ("L", 200), juce::String::repeatedString ("L", 128) },
@@ -327,8 +338,7 @@ TEST_F (PresetStoreTest, aMissingFolderIsMadeByTheListWhichIsEmpty)
 TEST_F (PresetStoreTest, listTakesEveryTolvaneFileHoldingAnObjectAndNothingElse)
 {
     folder.createDirectory();
-    const auto write = [this] (const juce::String& name, const juce::String& text)
-    {
+    const auto write = [this] (const juce::String& name, const juce::String& text) {
         folder.getChildFile (name).replaceWithText (text);
     };
 
@@ -405,15 +415,17 @@ TEST_F (PresetStoreTest, deleteTakesTheFileListedUnderTheNameWhateverItHolds)
     const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
     const juce::String names[] {
         "Imported Dub #2", "Dub 2", "a@b,c;d^e", "a:b", "a\\b", "q\"uo'te", " lead", "trail ", "dots...", ".", "..",
-        "~", "~x", ".hidden", "x.v2", u8 ("Caf\xc3\xa9 Stra\xc3\x9f""e"), u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"),
-        juce::String::repeatedString (u8 ("\xe6\x97\xa5"), 82) + "x",   // 247 bytes: the file name's whole 255
+        "~", "~x", ".hidden", "x.v2", u8 ("Caf\xc3\xa9 Stra\xc3\x9f"
+                                          "e"),
+        u8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"),
+        juce::String::repeatedString (u8 ("\xe6\x97\xa5"), 82) + "x", // 247 bytes: the file name's whole 255
     };
 
     folder.createDirectory();
 
     for (int i = 0; i < (int) std::size (names); ++i)
     {
-        juce::FileOutputStream out (preset (names[i]));   // no temporary file, whose name could not be longer
+        juce::FileOutputStream out (preset (names[i])); // no temporary file, whose name could not be longer
         ASSERT_TRUE (out.openedOk()) << names[i];
         out << "{\"mix\": " << i << "}";
     }
@@ -432,8 +444,7 @@ TEST_F (PresetStoreTest, deleteTakesTheFileListedUnderTheNameWhateverItHolds)
 
         // In the trash, with its content.
         const auto trashed = trash.getChildFile ("files").findChildFiles (juce::File::findFiles, false);
-        EXPECT_TRUE (std::any_of (trashed.begin(), trashed.end(), [&] (const juce::File& f)
-                                  { return bytesOf (f) == "{\"mix\": " + std::to_string (i) + "}"; })) << name;
+        EXPECT_TRUE (std::any_of (trashed.begin(), trashed.end(), [&] (const juce::File& f) { return bytesOf (f) == "{\"mix\": " + std::to_string (i) + "}"; })) << name;
     }
 
     EXPECT_EQ (trash.getChildFile ("files").getNumberOfChildFiles (juce::File::findFiles), (int) std::size (names));
@@ -452,8 +463,8 @@ TEST_F (PresetStoreTest, deleteMovesNothingElse)
     const auto before = home.snapshot();
 
     const juce::var requests[] {
-        payload ("Dub #2"),          // the name rule would lead to "Dub 2.tolvane", another preset
-        payload ("d"),               // a folder, not a preset
+        payload ("Dub #2"), // the name rule would lead to "Dub 2.tolvane", another preset
+        payload ("d"), // a folder, not a preset
         payload ("missing"),
         payload ("other"),
         payload ("upper"),
@@ -498,42 +509,52 @@ TEST_F (PresetStoreTest, importTable)
     // 250 bytes and ".json": the longest name a file can have; with ".tolvane" only 247 fit.
     const auto longest = juce::String::repeatedString (sun, 83) + "n";
 
-    struct Case { juce::String file; juce::String content; juce::String name; const char* data; };
+    struct Case
+    {
+        juce::String file;
+        juce::String content;
+        juce::String name;
+        const char* data;
+    };
     const Case cases[] {
-        { "X.json",          R"({"data": {"mix": 0.5}, "other": 1})", "X",      R"({"mix":0.5})" },
-        { "Plain.tolvane",   R"({"mix": 0.25, "mode": "normal"})",   "Plain",  R"({"mix":0.25,"mode":"normal"})" },
-        { "Dub #2.json",     R"({"mix": 1})",                         "Dub #2", R"({"mix":1})" },
-        { "Imported Dub #2.json", R"({"mix": 1})",                    "Imported Dub #2", R"({"mix":1})" },
-        { "a@b,c;d^e:f\\g.json", R"({"mix": 1})",                    "a@b,c;d^e:f\\g", R"({"mix":1})" },
-        { "q\"uo'te.json",   R"({"mix": 1})",                         "q\"uo'te", R"({"mix":1})" },
-        { " lead and trail .json", R"({"mix": 1})",                   " lead and trail ", R"({"mix":1})" },
-        { "dots....json",    R"({"mix": 1})",                         "dots...", R"({"mix":1})" },
-        { "..json",          R"({"mix": 1})",                         ".",      R"({"mix":1})" },
-        { ".json",           R"({"mix": 1})",                         ".json",  R"({"mix":1})" },
-        { "~x.json",         R"({"mix": 1})",                         "~x",     R"({"mix":1})" },
-        { "two.dots.json",   R"({"mix": 1})",                         "two.dots", R"({"mix":1})" },
-        { u8 ("Caf\xc3\xa9 Stra\xc3\x9f""e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8.json"), R"({"mix": 1})",
-          u8 ("Caf\xc3\xa9 Stra\xc3\x9f""e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"), R"({"mix":1})" },
-        { longest + ".json", R"({"mix": 1})",                         juce::String::repeatedString (sun, 82), R"({"mix":1})" },
-        { "Twice.json",      R"({"data": {"data": {"mix": 1}}})",     "Twice",  R"({"data":{"mix":1}})" },
-        { "broken.json",     R"({"mix": )",                           {},       nullptr },
-        { "number.json",     "5",                                     {},       nullptr },
-        { "array.json",      "[1, 2]",                                {},       nullptr },
-        { "nulldata.json",   R"({"data": null})",                     {},       nullptr },
-        { "numberdata.json", R"({"data": 3})",                        {},       nullptr },
-        { "arraydata.json",  R"({"data": [1]})",                      {},       nullptr },
-        { "empty.json",      "",                                      {},       nullptr },
-        { "huge.json",       R"({"mix": 1})" + juce::String::repeatedString (" ", (int) PresetFile::maxBytes), {}, nullptr },
+        { "X.json", R"({"data": {"mix": 0.5}, "other": 1})", "X", R"({"mix":0.5})" },
+        { "Plain.tolvane", R"({"mix": 0.25, "mode": "normal"})", "Plain", R"({"mix":0.25,"mode":"normal"})" },
+        { "Dub #2.json", R"({"mix": 1})", "Dub #2", R"({"mix":1})" },
+        { "Imported Dub #2.json", R"({"mix": 1})", "Imported Dub #2", R"({"mix":1})" },
+        { "a@b,c;d^e:f\\g.json", R"({"mix": 1})", "a@b,c;d^e:f\\g", R"({"mix":1})" },
+        { "q\"uo'te.json", R"({"mix": 1})", "q\"uo'te", R"({"mix":1})" },
+        { " lead and trail .json", R"({"mix": 1})", " lead and trail ", R"({"mix":1})" },
+        { "dots....json", R"({"mix": 1})", "dots...", R"({"mix":1})" },
+        { "..json", R"({"mix": 1})", ".", R"({"mix":1})" },
+        { ".json", R"({"mix": 1})", ".json", R"({"mix":1})" },
+        { "~x.json", R"({"mix": 1})", "~x", R"({"mix":1})" },
+        { "two.dots.json", R"({"mix": 1})", "two.dots", R"({"mix":1})" },
+        { u8 ("Caf\xc3\xa9 Stra\xc3\x9f"
+              "e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8.json"),
+          R"({"mix": 1})",
+          u8 ("Caf\xc3\xa9 Stra\xc3\x9f"
+              "e \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x8e\xb8"),
+          R"({"mix":1})" },
+        { longest + ".json", R"({"mix": 1})", juce::String::repeatedString (sun, 82), R"({"mix":1})" },
+        { "Twice.json", R"({"data": {"data": {"mix": 1}}})", "Twice", R"({"data":{"mix":1}})" },
+        { "broken.json", R"({"mix": )", {}, nullptr },
+        { "number.json", "5", {}, nullptr },
+        { "array.json", "[1, 2]", {}, nullptr },
+        { "nulldata.json", R"({"data": null})", {}, nullptr },
+        { "numberdata.json", R"({"data": 3})", {}, nullptr },
+        { "arraydata.json", R"({"data": [1]})", {}, nullptr },
+        { "empty.json", "", {}, nullptr },
+        { "huge.json", R"({"mix": 1})" + juce::String::repeatedString (" ", (int) PresetFile::maxBytes), {}, nullptr },
     };
 
     for (const auto& c : cases)
     {
         folder.deleteRecursively();
-        const juce::File chosen (source.getFullPathName() + "/" + c.file);  // getChildFile() would misread "~x"
+        const juce::File chosen (source.getFullPathName() + "/" + c.file); // getChildFile() would misread "~x"
         chosen.deleteFile();
 
         {
-            juce::FileOutputStream out (chosen);    // no temporary file, whose name could be too long
+            juce::FileOutputStream out (chosen); // no temporary file, whose name could be too long
             out << c.content;
         }
 

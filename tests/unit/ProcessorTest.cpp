@@ -43,19 +43,24 @@ TEST (Processor, declaresStereoInputAndOutputBuses)
 
 TEST (Processor, busRule)
 {
-    struct Case { const char* what; juce::Array<Set> in, out; bool supported; };
+    struct Case
+    {
+        const char* what;
+        juce::Array<Set> in, out;
+        bool supported;
+    };
     const Case cases[] = {
-        { "stereo in, stereo out",       { Set::stereo() },              { Set::stereo() },           true },
-        { "mono in, stereo out",         { Set::mono() },                { Set::stereo() },           true },
-        { "disabled in, stereo out",     { Set::disabled() },            { Set::stereo() },           false },
-        { "no input bus, stereo out",    {},                             { Set::stereo() },           false },
-        { "stereo in, mono out",         { Set::stereo() },              { Set::mono() },             false },
-        { "stereo in, disabled out",     { Set::stereo() },              { Set::disabled() },         false },
-        { "stereo in, no output bus",    { Set::stereo() },              {},                          false },
-        { "stereo in, 5.1 out",          { Set::stereo() },              { Set::create5point1() },    false },
-        { "two discrete in, stereo out", { Set::discreteChannels (2) },  { Set::stereo() },           false },
-        { "stereo in, two discrete out", { Set::stereo() },              { Set::discreteChannels (2) }, false },
-        { "5.1 in, stereo out",          { Set::create5point1() },       { Set::stereo() },           false },
+        { "stereo in, stereo out", { Set::stereo() }, { Set::stereo() }, true },
+        { "mono in, stereo out", { Set::mono() }, { Set::stereo() }, true },
+        { "disabled in, stereo out", { Set::disabled() }, { Set::stereo() }, false },
+        { "no input bus, stereo out", {}, { Set::stereo() }, false },
+        { "stereo in, mono out", { Set::stereo() }, { Set::mono() }, false },
+        { "stereo in, disabled out", { Set::stereo() }, { Set::disabled() }, false },
+        { "stereo in, no output bus", { Set::stereo() }, {}, false },
+        { "stereo in, 5.1 out", { Set::stereo() }, { Set::create5point1() }, false },
+        { "two discrete in, stereo out", { Set::discreteChannels (2) }, { Set::stereo() }, false },
+        { "stereo in, two discrete out", { Set::stereo() }, { Set::discreteChannels (2) }, false },
+        { "5.1 in, stereo out", { Set::create5point1() }, { Set::stereo() }, false },
     };
 
     TolvaneAudioProcessor p;

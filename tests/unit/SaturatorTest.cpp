@@ -34,7 +34,8 @@ struct CurvePoint
     float drive, x, expected;
 };
 
-class SaturateReference : public ::testing::TestWithParam<CurvePoint> {};
+class SaturateReference : public ::testing::TestWithParam<CurvePoint>
+{};
 
 TEST_P (SaturateReference, matchesPublishedValue)
 {
@@ -59,7 +60,8 @@ struct NormCase
     float drive, norm, slope;
 };
 
-class SaturationNormalisation : public ::testing::TestWithParam<NormCase> {};
+class SaturationNormalisation : public ::testing::TestWithParam<NormCase>
+{};
 
 TEST_P (SaturationNormalisation, normAndSlope)
 {
@@ -83,8 +85,8 @@ double closedForm (int type, double d, double x)
 
     switch (type)
     {
-        case 0:  return std::tanh (d * x) / std::tanh (d);
-        case 1:  return tube (x) / tube (1.0);
+        case 0: return std::tanh (d * x) / std::tanh (d);
+        case 1: return tube (x) / tube (1.0);
         default: return fuzz (x) / fuzz (1.0);
     }
 }

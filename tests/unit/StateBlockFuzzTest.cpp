@@ -54,7 +54,7 @@ juce::String mutatedXml (juce::Random& rng, const juce::String& base)
             }
             case 2: // hostile interface values
                 xml = xml.replace ("uiScale=\"0.0\"", juce::String ("uiScale=\"") + hostileValues[rng.nextInt ((int) std::size (hostileValues))] + "\"")
-                         .replace ("uiTint=\"0.0\"", juce::String ("uiTint=\"") + hostileValues[rng.nextInt ((int) std::size (hostileValues))] + "\"");
+                          .replace ("uiTint=\"0.0\"", juce::String ("uiTint=\"") + hostileValues[rng.nextInt ((int) std::size (hostileValues))] + "\"");
                 break;
             case 3: // drop a slice
             {

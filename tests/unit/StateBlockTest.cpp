@@ -96,7 +96,11 @@ TEST (StateBlock, refusedBlocksChangeNothing)
     const auto good = make (withRoot ("uiTint=\"0.5\"", R"(<PARAM id="fb" value="0.2"/>)"));
     const auto goodXml = withRoot ("uiTint=\"0.5\"", R"(<PARAM id="fb" value="0.2"/>)");
 
-    struct Case { const char* what; juce::MemoryBlock block; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
     const Case cases[] = {
         { "empty", {} },
         { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
@@ -146,10 +150,23 @@ TEST (StateBlock, missingInterfaceAttributesReadAsUnset)
 
 TEST (StateBlock, negTextRules)
 {
-    struct Case { const char* text; bool expected; };
+    struct Case
+    {
+        const char* text;
+        bool expected;
+    };
     const Case cases[] = {
-        { "true", true }, { "TRUE", true }, { "yes", true }, { "  yes ", true }, { " True\t", true },
-        { "2", true }, { "1", true }, { "no", false }, { "0", false }, { "", false }, { "false", false },
+        { "true", true },
+        { "TRUE", true },
+        { "yes", true },
+        { "  yes ", true },
+        { " True\t", true },
+        { "2", true },
+        { "1", true },
+        { "no", false },
+        { "0", false },
+        { "", false },
+        { "false", false },
     };
 
     for (const auto& c : cases)
@@ -163,7 +180,12 @@ TEST (StateBlock, negTextRules)
 
 TEST (StateBlock, interfaceNumbersAreStoredUncheckedButFinite)
 {
-    struct Case { const char* tint; const char* scale; float expectedTint, expectedScale; };
+    struct Case
+    {
+        const char* tint;
+        const char* scale;
+        float expectedTint, expectedScale;
+    };
     const Case cases[] = {
         { "5", "-1", 5.0f, -1.0f },
         { "0.25", "abc", 0.25f, 0.0f },
@@ -266,15 +288,20 @@ TEST (StateBlock, textEndsAtTheFirstZeroByte)
 
 TEST (StateBlock, aSaveWritesTheValuesInForceNotTheTextRestored)
 {
-    struct Case { const char* id; const char* text; const char* written; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        const char* written;
+    };
     const Case cases[] = {
-        { "time",    "5e+",                 "20.0" },              // read as 5, clamped to the minimum
-        { "fb",      "-1e38",               "0.0" },
-        { "lp",      "99999",               "18000.0" },
-        { "satType", "1.6",                 "2.0" },
-        { "sync",    "0.2",                 "0.0" },
-        { "mix",     " 0.25",               "0.25" },
-        { "hp",      "120.0000457763672",   "120.0000457763672" }, // kept exactly, not moved a float step
+        { "time", "5e+", "20.0" }, // read as 5, clamped to the minimum
+        { "fb", "-1e38", "0.0" },
+        { "lp", "99999", "18000.0" },
+        { "satType", "1.6", "2.0" },
+        { "sync", "0.2", "0.0" },
+        { "mix", " 0.25", "0.25" },
+        { "hp", "120.0000457763672", "120.0000457763672" }, // kept exactly, not moved a float step
     };
 
     for (const auto& c : cases)

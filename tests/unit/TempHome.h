@@ -61,7 +61,7 @@ public:
         std::map<juce::String, std::string> files;
 
         for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles,
-                                                                 juce::File::FollowSymlinks::no))
+                                                                juce::File::FollowSymlinks::no))
             files[entry.getFile().getFullPathName()] = bytesOf (entry.getFile());
 
         return files;
@@ -69,20 +69,20 @@ public:
 
     static void set (const char* name, const juce::String& value)
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         _putenv_s (name, value.toRawUTF8());
-       #else
+#else
         setenv (name, value.toRawUTF8(), 1);
-       #endif
+#endif
     }
 
     static void unset (const char* name)
     {
-       #if JUCE_WINDOWS
+#if JUCE_WINDOWS
         _putenv_s (name, "");
-       #else
+#else
         unsetenv (name);
-       #endif
+#endif
     }
 
     const juce::File root;

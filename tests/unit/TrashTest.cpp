@@ -12,7 +12,8 @@ namespace
 {
 int modeOf (const juce::File& folder)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
 }
 
@@ -37,7 +38,7 @@ TEST (Trash, homeTrashFollowsXdgDataHomeAndFallsBackToHome)
     TempHome::set ("XDG_DATA_HOME", home.root.getChildFile ("data").getFullPathName());
     EXPECT_EQ (Trash::getHomeTrashFolder(), home.root.getChildFile ("data/Trash"));
 
-    TempHome::set ("XDG_DATA_HOME", "relative/data");  // relative: to be ignored
+    TempHome::set ("XDG_DATA_HOME", "relative/data"); // relative: to be ignored
     EXPECT_EQ (Trash::getHomeTrashFolder(), home.root.getChildFile (".local/share/Trash"));
 
     TempHome::unset ("XDG_DATA_HOME");
@@ -104,7 +105,7 @@ TEST (Trash, aNameOfTheLongestLengthGoesUnderAShorterName)
     TempHome home;
     const auto trash = home.root.getChildFile (".local/share/Trash");
     const auto sun = juce::String::fromUTF8 ("\xe6\x97\xa5");
-    const auto stem = juce::String::repeatedString (sun, 82) + "n";   // with ".tolvane": 255 bytes
+    const auto stem = juce::String::repeatedString (sun, 82) + "n"; // with ".tolvane": 255 bytes
     const juce::File file (home.root.getFullPathName() + "/" + stem + ".tolvane");
 
     for (auto* content : { "first", "second" })

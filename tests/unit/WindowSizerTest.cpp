@@ -99,15 +99,19 @@ TEST_F (WindowSize, limitsAndAspectFollowThePageHeight)
 
 TEST_F (WindowSize, everyResizeRecordsTheScaleOfItsWidthAndArmsBothCountdowns)
 {
-    struct Case { int width, height; float scale; };
+    struct Case
+    {
+        int width, height;
+        float scale;
+    };
     const Case cases[] = {
         { 1350, 1460, 1.8f },
-        { 450,  487,  0.6f },
+        { 450, 487, 0.6f },
         { 1000, 1081, 1.3333334f },
-        { 1000, 500,  1.3333334f },
-        { 728,  787,  728.0f / 750.0f },
+        { 1000, 500, 1.3333334f },
+        { 728, 787, 728.0f / 750.0f },
         { 2000, 2100, 1.8f },
-        { 300,  320,  0.6f },
+        { 300, 320, 0.6f },
     };
 
     SizedEditor editor (processor);
@@ -181,26 +185,30 @@ TEST_F (WindowSize, timerRefitsStopAfterSixButFitStillFits)
 
 TEST_F (WindowSize, fitTakesThePagesHeightWithinItsRange)
 {
-    struct Case { juce::var payload; int baseHeight; };
+    struct Case
+    {
+        juce::var payload;
+        int baseHeight;
+    };
     const Case cases[] = {
-        { juce::JSON::parse (R"({"h": 811})"),      811 },
-        { juce::JSON::parse (R"({"h": 878})"),      878 },
-        { juce::JSON::parse (R"({"h": 5000})"),     2000 },
-        { juce::JSON::parse (R"({"h": 811.9})"),    811 },
-        { juce::JSON::parse (R"({"h": 399.9})"),    400 },
-        { juce::JSON::parse (R"({})"),              400 },
-        { juce::JSON::parse (R"({"h": null})"),     400 },
-        { juce::JSON::parse (R"({"h": "900px"})"),  900 },
-        { juce::JSON::parse (R"({"h": true})"),     400 },
-        { juce::JSON::parse (R"([{"h": 900}])"),    400 },
-        { juce::var (900),                          400 },
+        { juce::JSON::parse (R"({"h": 811})"), 811 },
+        { juce::JSON::parse (R"({"h": 878})"), 878 },
+        { juce::JSON::parse (R"({"h": 5000})"), 2000 },
+        { juce::JSON::parse (R"({"h": 811.9})"), 811 },
+        { juce::JSON::parse (R"({"h": 399.9})"), 400 },
+        { juce::JSON::parse (R"({})"), 400 },
+        { juce::JSON::parse (R"({"h": null})"), 400 },
+        { juce::JSON::parse (R"({"h": "900px"})"), 900 },
+        { juce::JSON::parse (R"({"h": true})"), 400 },
+        { juce::JSON::parse (R"([{"h": 900}])"), 400 },
+        { juce::var (900), 400 },
         // Beyond the int range a number has no int value; it is clamped like any other.
-        { juce::JSON::parse (R"({"h": 1e10})"),          2000 },
-        { juce::JSON::parse (R"({"h": -1e10})"),         400 },
-        { juce::JSON::parse (R"({"h": 4294967696})"),    2000 },
-        { object ({ { "h", infinity } }),                     2000 },
-        { object ({ { "h", -infinity } }),                    400 },
-        { object ({ { "h", notANumber } }),                     400 },
+        { juce::JSON::parse (R"({"h": 1e10})"), 2000 },
+        { juce::JSON::parse (R"({"h": -1e10})"), 400 },
+        { juce::JSON::parse (R"({"h": 4294967696})"), 2000 },
+        { object ({ { "h", infinity } }), 2000 },
+        { object ({ { "h", -infinity } }), 400 },
+        { object ({ { "h", notANumber } }), 400 },
     };
 
     for (const auto& c : cases)
@@ -232,20 +240,25 @@ TEST_F (WindowSize, aFitOfTheSameHeightOnlyRefitsTheHeight)
 
 TEST_F (WindowSize, resizeSetsTheScaleWithinItsRange)
 {
-    struct Case { juce::var payload; int width, height; float scale; };
+    struct Case
+    {
+        juce::var payload;
+        int width, height;
+        float scale;
+    };
     const Case cases[] = {
-        { juce::JSON::parse (R"({"s": 2})"),      1350, 1460, 1.8f },
-        { juce::JSON::parse (R"({})"),            450,  487,  0.6f },
-        { juce::JSON::parse (R"({"s": null})"),   450,  487,  0.6f },
-        { juce::JSON::parse (R"({"s": "big"})"),  450,  487,  0.6f },
-        { juce::JSON::parse (R"({"s": 1.25})"),   938,  1014, 938.0f / 750.0f },
-        { juce::JSON::parse (R"({"s": "1.2"})"),  900,  973,  1.2f },
-        { juce::JSON::parse (R"([1.2])"),         450,  487,  0.6f },
-        { object ({ { "s", infinity } }),              1350, 1460, 1.8f },
-        { object ({ { "s", -infinity } }),             450,  487,  0.6f },
-        { object ({ { "s", notANumber } }),              450,  487,  0.6f },
-        { juce::var ("nan"),                      450,  487,  0.6f },
-        { juce::JSON::parse (R"({"s": "nan"})"),  450,  487,  0.6f },
+        { juce::JSON::parse (R"({"s": 2})"), 1350, 1460, 1.8f },
+        { juce::JSON::parse (R"({})"), 450, 487, 0.6f },
+        { juce::JSON::parse (R"({"s": null})"), 450, 487, 0.6f },
+        { juce::JSON::parse (R"({"s": "big"})"), 450, 487, 0.6f },
+        { juce::JSON::parse (R"({"s": 1.25})"), 938, 1014, 938.0f / 750.0f },
+        { juce::JSON::parse (R"({"s": "1.2"})"), 900, 973, 1.2f },
+        { juce::JSON::parse (R"([1.2])"), 450, 487, 0.6f },
+        { object ({ { "s", infinity } }), 1350, 1460, 1.8f },
+        { object ({ { "s", -infinity } }), 450, 487, 0.6f },
+        { object ({ { "s", notANumber } }), 450, 487, 0.6f },
+        { juce::var ("nan"), 450, 487, 0.6f },
+        { juce::JSON::parse (R"({"s": "nan"})"), 450, 487, 0.6f },
     };
 
     for (const auto& c : cases)
@@ -263,18 +276,23 @@ TEST_F (WindowSize, resizeSetsTheScaleWithinItsRange)
 
 TEST_F (WindowSize, theProcessorsScaleWinsOverTheSettingsFile)
 {
-    struct Case { float stored; int width, height; float scale; };
+    struct Case
+    {
+        float stored;
+        int width, height;
+        float scale;
+    };
     const Case cases[] = {
-        { 1.25f,                                    938,  1014, 1.25f },
-        { 5.0f,                                     1350, 1460, 1.8f },
-        { 0.1f,                                     450,  487,  0.6f },
+        { 1.25f, 938, 1014, 1.25f },
+        { 5.0f, 1350, 1460, 1.8f },
+        { 0.1f, 450, 487, 0.6f },
         // Unset: the settings file's 1.2.
-        { 0.0f,                                     900,  973,  1.2f },
-        { -1.0f,                                    900,  973,  1.2f },
+        { 0.0f, 900, 973, 1.2f },
+        { -1.0f, 900, 973, 1.2f },
         // Not a finite number: as good as unset.
-        { std::numeric_limits<float>::quiet_NaN(),  900,  973,  1.2f },
-        { std::numeric_limits<float>::infinity(),   900,  973,  1.2f },
-        { -std::numeric_limits<float>::infinity(),  900,  973,  1.2f },
+        { std::numeric_limits<float>::quiet_NaN(), 900, 973, 1.2f },
+        { std::numeric_limits<float>::infinity(), 900, 973, 1.2f },
+        { -std::numeric_limits<float>::infinity(), 900, 973, 1.2f },
     };
 
     writeSettings (settingsText ("1.2"));
@@ -296,23 +314,28 @@ TEST_F (WindowSize, theProcessorsScaleWinsOverTheSettingsFile)
 
 TEST_F (WindowSize, whatTheSettingsFileHoldsDecidesTheScaleOfAFreshInstance)
 {
-    struct Case { const char* content; float loaded; float scale; };
+    struct Case
+    {
+        const char* content;
+        float loaded;
+        float scale;
+    };
     const Case cases[] = {
-        { R"(<Other windowScale2="1.2"/>)",                       1.2f,  1.2f },
-        { R"(<TolvaneDelaySettings windowScale2="3"/>)",          3.0f,  1.8f },
-        { R"(<TolvaneDelaySettings windowScale2="-2"/>)",         -2.0f, 0.6f },
-        { R"(<TolvaneDelaySettings windowScale2="abc"/>)",        0.0f,  0.6f },
-        { R"(<TolvaneDelaySettings/>)",                           0.97f, 0.97f },
-        { R"(<TolvaneDelaySettings windowScale2="1.2"><a></b>)",  0.97f, 0.97f },
-        { R"(<TolvaneDelaySettings windowScale2="1.2)",           0.97f, 0.97f },
-        { "",                                                     0.97f, 0.97f },
-        { "\x01\x02 not xml",                                     0.97f, 0.97f },
+        { R"(<Other windowScale2="1.2"/>)", 1.2f, 1.2f },
+        { R"(<TolvaneDelaySettings windowScale2="3"/>)", 3.0f, 1.8f },
+        { R"(<TolvaneDelaySettings windowScale2="-2"/>)", -2.0f, 0.6f },
+        { R"(<TolvaneDelaySettings windowScale2="abc"/>)", 0.0f, 0.6f },
+        { R"(<TolvaneDelaySettings/>)", 0.97f, 0.97f },
+        { R"(<TolvaneDelaySettings windowScale2="1.2"><a></b>)", 0.97f, 0.97f },
+        { R"(<TolvaneDelaySettings windowScale2="1.2)", 0.97f, 0.97f },
+        { "", 0.97f, 0.97f },
+        { "\x01\x02 not xml", 0.97f, 0.97f },
         // No finite number: as good as no scale at all.
-        { R"(<TolvaneDelaySettings windowScale2="nan"/>)",        0.97f, 0.97f },
-        { R"(<TolvaneDelaySettings windowScale2="inf"/>)",        0.97f, 0.97f },
-        { R"(<TolvaneDelaySettings windowScale2="-inf"/>)",       0.97f, 0.97f },
-        { R"(<TolvaneDelaySettings windowScale2="1e999"/>)",      0.97f, 0.97f },
-        { R"(<TolvaneDelaySettings windowScale2="1e300"/>)",      0.97f, 0.97f },
+        { R"(<TolvaneDelaySettings windowScale2="nan"/>)", 0.97f, 0.97f },
+        { R"(<TolvaneDelaySettings windowScale2="inf"/>)", 0.97f, 0.97f },
+        { R"(<TolvaneDelaySettings windowScale2="-inf"/>)", 0.97f, 0.97f },
+        { R"(<TolvaneDelaySettings windowScale2="1e999"/>)", 0.97f, 0.97f },
+        { R"(<TolvaneDelaySettings windowScale2="1e300"/>)", 0.97f, 0.97f },
     };
 
     for (const auto& c : cases)
@@ -334,13 +357,17 @@ TEST_F (WindowSize, theSettingsFileHoldsExactlyTheScale)
 {
     EXPECT_EQ (EditorSettingsFile::getSettingsFile(), settingsFile());
 
-    struct Case { float scale; const char* text; };
+    struct Case
+    {
+        float scale;
+        const char* text;
+    };
     const Case cases[] = {
-        { 1.0f,            "1.0" },
-        { 0.6f,            "0.6000000238418579" },
-        { 1.8f,            "1.799999952316284" },
+        { 1.0f, "1.0" },
+        { 0.6f, "0.6000000238418579" },
+        { 1.8f, "1.799999952316284" },
         { 728.0f / 750.0f, "0.9706666469573975" },
-        { 0.97f,           "0.9700000286102295" },
+        { 0.97f, "0.9700000286102295" },
     };
 
     // Whatever was there before is replaced whole.

@@ -130,8 +130,7 @@ TEST (XmlScreening, limitsAreInclusive)
     EXPECT_TRUE (screens (nested (limits.maxDepth)));
     EXPECT_FALSE (screens (nested (limits.maxDepth + 1)));
 
-    const auto attributes = [] (int count)
-    {
+    const auto attributes = [] (int count) {
         std::string xml = "<a";
 
         for (int i = 0; i < count; ++i)
@@ -142,8 +141,7 @@ TEST (XmlScreening, limitsAreInclusive)
     EXPECT_TRUE (screens (attributes (limits.maxAttributesPerElement)));
     EXPECT_FALSE (screens (attributes (limits.maxAttributesPerElement + 1)));
 
-    const auto attributesInAll = [] (int count)
-    {
+    const auto attributesInAll = [] (int count) {
         std::string xml = "<a>";
 
         for (int i = 0; i < count; ++i)

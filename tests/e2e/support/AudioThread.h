@@ -13,7 +13,7 @@ class AudioThread
 {
 public:
     static constexpr double sampleRate = 48000.0;
-    static constexpr int blockSize = 480;   // 10 ms
+    static constexpr int blockSize = 480; // 10 ms
 
     // `prepare`: whether to prepare the processor first (a hosted plug-in comes prepared).
     explicit AudioThread (juce::AudioProcessor& p, bool prepare = true) : processor (p), prepared (prepare)

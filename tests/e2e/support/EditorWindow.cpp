@@ -33,19 +33,18 @@ void EditorWindow::close()
 
 void EditorWindow::closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct)
 {
-    onMessageThread ([&]
-    {
+    onMessageThread ([&] {
         if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (window->getContentComponent()))
             lastAct (*editor);
 
         window = nullptr;
-    }, "closing the editor");
+    },
+                     "closing the editor");
 }
 
 juce::Rectangle<int> EditorWindow::editorOnScreen()
 {
-    return onMessageThread ([this]
-    {
+    return onMessageThread ([this] {
         return window != nullptr ? window->getContentComponent()->getScreenBounds() : juce::Rectangle<int>();
     });
 }

@@ -16,13 +16,13 @@ namespace e2e
 class EditorWindow
 {
 public:
-    ~EditorWindow();   // closes the window if it is still open
+    ~EditorWindow(); // closes the window if it is still open
 
     // Shows `editor` in a new window named `title`; on the message thread only.
     void open (const juce::String& title, std::unique_ptr<juce::AudioProcessorEditor> editor);
 
     bool isOpen();
-    void close();   // deletes the window with the editor in it
+    void close(); // deletes the window with the editor in it
 
     // Does `lastAct` to the editor and closes the window in the same go, with nothing of the
     // message loop in between.

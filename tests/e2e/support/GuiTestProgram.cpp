@@ -22,18 +22,16 @@ class TestThreadApplication : public juce::JUCEApplication
 public:
     static inline std::function<int()> body;
 
-    const juce::String getApplicationName() override    { return "Tolvane Delay end-to-end tests"; }
+    const juce::String getApplicationName() override { return "Tolvane Delay end-to-end tests"; }
     const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override          { return true; }
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override
     {
-        testThread = std::thread ([this]
-        {
+        testThread = std::thread ([this] {
             const auto result = body();
             std::cerr << "e2e: input retried " << retriesReported() << " times in this run" << std::endl;
-            juce::MessageManager::callAsync ([this, result]
-            {
+            juce::MessageManager::callAsync ([this, result] {
                 setApplicationReturnValue (result);
                 quit();
             });
@@ -64,8 +62,7 @@ void makeTemporaryHome()
     runtime.createDirectory();
     chmod (runtime.getFullPathName().toRawUTF8(), 0700);
 
-    const auto set = [] (const char* name, const juce::File& f)
-    {
+    const auto set = [] (const char* name, const juce::File& f) {
         setenv (name, f.getFullPathName().toRawUTF8(), 1);
     };
 

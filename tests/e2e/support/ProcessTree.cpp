@@ -91,10 +91,9 @@ std::vector<Process> descendantsOf (int pid)
 std::vector<Process> webViewHelpersOf (int pid)
 {
     auto result = descendantsOf (pid);
-    result.erase (std::remove_if (result.begin(), result.end(), [] (const Process& p)
-                                  {
-                                      return ! p.commandLine.contains ("--juce-gtkwebkitfork-child") || p.state == 'Z';
-                                  }),
+    result.erase (std::remove_if (result.begin(), result.end(), [] (const Process& p) {
+                      return ! p.commandLine.contains ("--juce-gtkwebkitfork-child") || p.state == 'Z';
+                  }),
                   result.end());
     return result;
 }

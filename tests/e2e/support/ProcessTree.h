@@ -13,9 +13,9 @@ struct Process
 {
     int pid = 0;
     int parent = 0;
-    char state = '?';           // R, S, Z (zombie), ...
-    juce::String commandLine;   // arguments joined by spaces
-    double cpuSeconds = 0;      // user + system time so far
+    char state = '?'; // R, S, Z (zombie), ...
+    juce::String commandLine; // arguments joined by spaces
+    double cpuSeconds = 0; // user + system time so far
 };
 
 std::vector<Process> all();

@@ -30,8 +30,7 @@ bool grabScreen (int x, int y, int width, int height, std::vector<std::uint32_t>
         return false;
 
     // The masks say where each channel lies in a pixel (TrueColor: 8 bits each).
-    const auto channel = [] (unsigned long pixel, unsigned long mask)
-    {
+    const auto channel = [] (unsigned long pixel, unsigned long mask) {
         if (mask == 0)
             return 0u;
 

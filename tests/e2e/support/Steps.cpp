@@ -78,8 +78,7 @@ Step& Step::reportingWhatWasSeen (std::function<juce::String()> seen)
 
 testing::AssertionResult perform (const Step& step)
 {
-    const auto describe = [&] (int attempt)
-    {
+    const auto describe = [&] (int attempt) {
         auto text = step.input + " (try " + juce::String (attempt) + "): " + step.effect + " did not show within "
                     + seconds (step.timeoutMs);
 

@@ -234,8 +234,7 @@ std::function<bool()> comparedOverTime (std::function<juce::Rectangle<int>()> ar
         juce::uint32 time = 0;
     };
 
-    return [area, holds, earlier = Shot()]() mutable
-    {
+    return [area, holds, earlier = Shot()]() mutable {
         const Shot now { capture (area()), juce::Time::getMillisecondCounter() };
 
         if (! earlier.image.isValid())
@@ -324,8 +323,7 @@ int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> te
 
 std::function<bool()> showsSettledPage (std::function<juce::Rectangle<int>()> area)
 {
-    return comparedOverTime (std::move (area), [] (const juce::Image& now, const juce::Image& before)
-    {
+    return comparedOverTime (std::move (area), [] (const juce::Image& now, const juce::Image& before) {
         const auto background = juce::Colour (0xff0e061c);
         const auto pageLike = countPixels (now, [&] (juce::Colour c) { return c != background && c != juce::Colours::white; })
                               > now.getWidth() * now.getHeight() / 2;

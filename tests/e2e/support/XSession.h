@@ -16,8 +16,8 @@ namespace e2e::x
 void moveTo (juce::Point<int> p);
 void click (juce::Point<int> p);
 void doubleClick (juce::Point<int> p);
-void pressAt (juce::Point<int> p);   // primary button down, held
-void release();                       // primary button up where the pointer is
+void pressAt (juce::Point<int> p); // primary button down, held
+void release(); // primary button up where the pointer is
 
 // Primary button down at `from`, moved in `steps` steps to `to`, released there.
 void drag (juce::Point<int> from, juce::Point<int> to, int steps = 10);
@@ -26,7 +26,7 @@ void drag (juce::Point<int> from, juce::Point<int> to, int steps = 10);
 void wheel (juce::Point<int> p, int steps);
 
 void type (const juce::String& text);
-void key (const juce::String& keyName);   // an X key name: "Return", "space", "Escape", "ctrl+l"
+void key (const juce::String& keyName); // an X key name: "Return", "space", "Escape", "ctrl+l"
 
 // What a command-line tool (xwininfo, ...) prints; nothing when it fails, and then a failure
 // of the test unless `mayFail`. Run the way every tool here is run: with no descriptor of ours
