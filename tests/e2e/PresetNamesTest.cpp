@@ -220,7 +220,7 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
             }
 
             ASSERT_TRUE (e2e::waitFor (
-                "the file of " + fileName + " to be written", [&] { return presetFile (fileName).existsAsFile(); }, 10000));
+                "the file of " + fileName + " to be written", [&] { return presetFile (fileName).existsAsFile(); }));
             EXPECT_TRUE (waitForNote (editor, "Saved " + fileName)) << typed << ": " << ask (editor, "document.getElementById ('pwNote').textContent");
             EXPECT_EQ (lastReceived (editor, "presetList")["saved"].toString(), fileName);
             EXPECT_EQ (ask (editor, "document.getElementById ('preset').value"), "u:" + fileName);
@@ -265,7 +265,7 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
 
             const auto imported = static_cast<bool> (e2e::waitFor (
                 "the imported file " + name + " to be written",
-                [&] { return presetFile (name).existsAsFile(); }, 10000));
+                [&] { return presetFile (name).existsAsFile(); }));
             EXPECT_TRUE (imported) << "no file " << name;
 
             if (! imported)
