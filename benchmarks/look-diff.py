@@ -3,14 +3,14 @@
 animation phases, in headless Chromium and in WebKitGTK (the Linux web view's engine, drawn
 without compositing as the plug-in's web view is), and their mean absolute difference.
 
-    benchmarks/look-diff.py [--old REV] [--new REV] [--keep DIR]
+    benchmarks/look-diff.py [--old REV] [--new REV] [--negative] [--keep DIR]
 
 The old page is webui/index.html at git revision REV (default HEAD), the new one the working
 tree's (or --new REV). Both run in plug-in mode with a stand-in bridge that delivers a default
 "state" and silent "meters", in a 728 x 787 view (the standalone window's), and have every
 animation paused at each phase listed below before the shot. Prints, per engine and phase,
-the difference in colour levels (0..255, ImageMagick's `compare -metric MAE`). --keep keeps
-the shots. Needs Debian's chromium, Xvfb, ImageMagick, python3-gi with WebKit2 4.1 and the
+the difference in colour levels (0..255, ImageMagick's `compare -metric MAE`) and the largest
+difference of a single pixel. --negative shows both in negative colours; --keep keeps the shots. Needs Debian's chromium, Xvfb, ImageMagick, python3-gi with WebKit2 4.1 and the
 npm packages of the page tests. Run by hand; checks nothing.
 """
 import argparse
@@ -46,9 +46,9 @@ window.__freeze = t => { for (const a of document.getAnimations()) { a.pause(); 
 </script>
 """
 
-# Runs in the page, with __PHASE__ replaced: the editor's first events, then the freeze once
+# Runs in the page, with __PHASE__ and __NEG__ replaced: the editor's first events, then the freeze once
 # the fonts are in; sets window.__settled two frames later.
-SETTLE = ("window.__settled = false; __emit('state', %s); __emit('meters', %s); document.fonts.ready.then(() => "
+SETTLE = ("window.__settled = false; __emit('state', Object.assign(%s, { neg: __NEG__ })); __emit('meters', %s); document.fonts.ready.then(() => "
           "requestAnimationFrame(() => { __freeze(__PHASE__); requestAnimationFrame(() => requestAnimationFrame(() => "
           "{ window.__settled = true; })); }));" % (json.dumps(STATE), json.dumps(METERS)))
 
@@ -75,10 +75,10 @@ try {
 """ % (WIDTH, HEIGHT)
 
 
-def chromium_shots(pages, out):
+def chromium_shots(pages, out, settle):
     script = out / "shots.mjs"
     script.write_text(CHROMIUM_SHOTS.replace("__PLAYWRIGHT__", (ROOT / "node_modules/playwright-core/index.mjs").as_uri()))
-    subprocess.run(["node", str(script), json.dumps(pages), json.dumps(PHASES), str(out), SETTLE], check=True)
+    subprocess.run(["node", str(script), json.dumps(pages), json.dumps(PHASES), str(out), settle], check=True)
 
 
 WEBKIT_SHOTS = r"""
@@ -137,7 +137,7 @@ Gtk.main()
 """ % (WIDTH, HEIGHT)
 
 
-def webkit_shots(pages, out):
+def webkit_shots(pages, out, settle):
     script = out / "shots.py"
     script.write_text(WEBKIT_SHOTS)
     home = out / "home"
@@ -150,11 +150,19 @@ def webkit_shots(pages, out):
     os.close(write_end)
     env["DISPLAY"] = ":" + os.read(read_end, 16).decode().strip()
     try:
-        subprocess.run(["/usr/bin/python3", str(script), json.dumps(pages), json.dumps(PHASES), str(out), SETTLE],
+        subprocess.run(["/usr/bin/python3", str(script), json.dumps(pages), json.dumps(PHASES), str(out), settle],
                        check=True, env=env, timeout=600)
     finally:
         xvfb.terminate()
         xvfb.wait()
+
+
+def peak(a, b):
+    # The largest difference of any channel of any pixel, in colour levels.
+    result = subprocess.run(["convert", str(a), str(b), "-compose", "difference", "-composite", "-separate",
+                             "-evaluate-sequence", "max", "-format", "%[fx:round(maxima*255)]", "info:"],
+                            capture_output=True, text=True, check=True)
+    return int(result.stdout)
 
 
 def mae(a, b):
@@ -176,6 +184,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--old", default="HEAD")
     parser.add_argument("--new", default=None)
+    parser.add_argument("--negative", action="store_true")
     parser.add_argument("--keep", type=pathlib.Path)
     args = parser.parse_args()
 
@@ -190,19 +199,23 @@ def main():
             pages[name] = str(out / f"{name}.html")
             pathlib.Path(pages[name]).write_text(text.replace(marker, STAND_IN + marker, 1))
 
-        chromium_shots(pages, out)
-        webkit_shots(pages, out)
+        settle = SETTLE.replace("__NEG__", "true" if args.negative else "false")
+        chromium_shots(pages, out, settle)
+        webkit_shots(pages, out, settle)
 
         if args.keep:
             args.keep.mkdir(parents=True, exist_ok=True)
             for png in out.glob("*.png"):
                 shutil.copy(png, args.keep)
-        print(f"Look of {args.new or 'the working tree'} against {args.old}: mean absolute difference in colour levels "
-              f"(0..255) of {WIDTH} x {HEIGHT} shots, every animation paused at the phase")
+        print(f"Look of {args.new or 'the working tree'} against {args.old}{' in negative colours' if args.negative else ''}: "
+              f"mean absolute difference in colour levels (0..255) of {WIDTH} x {HEIGHT} shots, every animation paused "
+              f"at the phase")
         print(f"  {'phase (s)':<10}" + "".join(f"{t:>8}" for t in PHASES))
         for engine in ("chromium", "webkit"):
-            levels = [mae(out / f"{engine}-old-{t:.1f}.png", out / f"{engine}-new-{t:.1f}.png") for t in PHASES]
-            print(f"  {engine:<10}" + "".join(f"{v:8.3f}" for v in levels) + f"   (mean {sum(levels) / len(levels):.3f})")
+            shots = [(out / f"{engine}-old-{t:.1f}.png", out / f"{engine}-new-{t:.1f}.png") for t in PHASES]
+            levels = [mae(*pair) for pair in shots]
+            print(f"  {engine:<10}" + "".join(f"{v:8.3f}" for v in levels) + f"   (mean {sum(levels) / len(levels):.3f},"
+                  f" largest pixel difference {max(peak(*pair) for pair in shots)})")
         if args.keep:
             print(f"shots in {args.keep}")
     finally:
