@@ -116,6 +116,11 @@ def measure(program, seconds, settle, reduced_motion):
         xvfb.wait()
         shutil.rmtree(home, ignore_errors=True)
 
+    # A program that did not get its page up (it failed to start, its web view did not) is no
+    # measurement of an idle editor.
+    if not any(role(pid, s, proc.pid) == "WebKit web process" for pid, s in after.items()):
+        return None
+
     shares = {r: 0.0 for r in ROLES}
     for pid, s in after.items():
         used = s["cpu"] - (before[pid]["cpu"] if pid in before else 0.0)
@@ -146,8 +151,14 @@ def main():
         title = "standalone program" if name == "standalone" else "VST3 plug-in in the test host"
         print(f"{title}, editor open and idle, {args.runs} run(s) of {args.seconds:.0f} s{motion}; % of one core:")
         runs = []
-        for _ in range(args.runs):
-            runs.append(measure(PROGRAMS[name], args.seconds, args.settle, args.reduced_motion))
+        for i in range(args.runs):
+            shares = measure(PROGRAMS[name], args.seconds, args.settle, args.reduced_motion)
+            if shares is None:
+                print(f"  run {i + 1}: no WebKit web process below the program; left out")
+            else:
+                runs.append(shares)
+        if not runs:
+            continue
         lines = ROLES + ["X server (beside them)"]
         header = "".join(f"{'run ' + str(i + 1):>8}" for i in range(len(runs)))
         print(f"  {'':<24}{header}{'median':>8}" if len(runs) > 1 else f"  {'':<24}{'':>8}")
