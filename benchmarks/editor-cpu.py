@@ -1,23 +1,28 @@
 #!/usr/bin/python3
 """CPU use of the editor while it is open and idle.
 
-Starts the standalone program on a virtual X display of its own, lets the page settle, then
-measures for a while the CPU time (user + system, from /proc/<pid>/stat) of the program and
-of every process below it: the web view's helper and WebKit's web and network processes. It
-prints each as a share of one core, and the X server's share beside them (on a desktop the
-server or compositor does that drawing work too).
+Starts a program with the editor open on a virtual X display of its own, lets the page settle,
+then measures for a while the CPU time (user + system, from /proc/<pid>/stat) of the program
+and of every process below it: the web view's helper and WebKit's web and network processes.
+It prints each as a share of one core, their sum, and the X server's share beside them (on a
+desktop the server or compositor does that drawing work too). Two programs, one after the
+other: this build's standalone program, and its VST3 plug-in in the test host
+(build/benchmarks/tolvane_editor_host, which loads the bundle from disk as a DAW does). Neither
+plays audio.
 
-    benchmarks/editor-cpu.py [--seconds 20] [--reduced-motion] [program]
+    benchmarks/editor-cpu.py [--seconds 20] [--runs 3] [--reduced-motion]
+                             [--program standalone|vst3|both]
 
-The program defaults to this build's standalone program. --reduced-motion runs the page as a
-user who asked the desktop for less motion sees it (GTK's animations off), to tell the cost
-of the page's animations apart. Run by hand; not a test.
+With --runs above 1 it prints every run and then the median of each line. --reduced-motion
+runs the page as a user who asked the desktop for less motion sees it (GTK's animations off),
+to tell the cost of the page's animations apart. Run by hand; checks nothing.
 """
 import argparse
 import os
 import pathlib
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -25,6 +30,11 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TICK = os.sysconf("SC_CLK_TCK")
+PROGRAMS = {
+    "standalone": ROOT / "build/TolvaneDelay_artefacts/Release/Standalone/Tolvane Delay",
+    "vst3": ROOT / "build/benchmarks/tolvane_editor_host",
+}
+ROLES = ["program", "web view helper", "WebKit web process", "WebKit network process", "together"]
 
 
 def stat(pid):
@@ -50,21 +60,25 @@ def tree(root):
     return {pid: procs[pid] for pid in family if pid in procs}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("program", nargs="?",
-                        default=str(ROOT / "build/TolvaneDelay_artefacts/Release/Standalone/Tolvane Delay"))
-    parser.add_argument("--seconds", type=float, default=20.0)
-    parser.add_argument("--settle", type=float, default=8.0)
-    parser.add_argument("--reduced-motion", action="store_true")
-    args = parser.parse_args()
+def role(pid, s, root):
+    if pid == root:
+        return "program"
+    if s["name"].startswith("WebKitWebProces"):
+        return "WebKit web process"
+    if s["name"].startswith("WebKitNetworkPr"):
+        return "WebKit network process"
+    # JUCE's helper: the program itself (standalone) or the helper that the plug-in unpacks.
+    return "web view helper"
 
+
+def measure(program, seconds, settle, reduced_motion):
+    """One run: the share of one core of each role, and of the X server."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="tolvane-cpu-"))
     env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
                XDG_CACHE_HOME=str(home / ".cache"), XDG_DATA_HOME=str(home / ".local/share"),
                XDG_RUNTIME_DIR=str(home / "runtime"))
     (home / "runtime").mkdir(mode=0o700)
-    if args.reduced_motion:
+    if reduced_motion:
         (home / ".config/gtk-3.0").mkdir(parents=True)
         (home / ".config/gtk-3.0/settings.ini").write_text("[Settings]\ngtk-enable-animations=0\n")
 
@@ -73,33 +87,86 @@ def main():
                             pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     env["DISPLAY"] = ":" + os.read(read_end, 16).decode().strip()
-    program = subprocess.Popen([args.program], env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(read_end)
+    proc = subprocess.Popen([str(program)], env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(args.settle)
-        before, xvfb_before = tree(program.pid), stat(xvfb.pid)["cpu"]
+        time.sleep(settle)
+        before, xvfb_before = tree(proc.pid), stat(xvfb.pid)["cpu"]
         start = time.monotonic()
-        time.sleep(args.seconds)
-        after, xvfb_after = tree(program.pid), stat(xvfb.pid)["cpu"]
+        time.sleep(seconds)
+        after, xvfb_after = tree(proc.pid), stat(xvfb.pid)["cpu"]
         span = time.monotonic() - start
     finally:
-        program.send_signal(signal.SIGINT)
+        family = tree(proc.pid)
+        proc.send_signal(signal.SIGINT)
         try:
-            program.wait(10)
+            proc.wait(10)
         except subprocess.TimeoutExpired:
-            program.kill()
+            proc.kill()
+            proc.wait()
+        # WebKit's processes may outlive the program for a moment; the next run starts after
+        # they have gone (a program that finds its predecessor's still there may not start).
+        deadline = time.monotonic() + 10
+        while any(stat(pid) for pid in family if pid != proc.pid) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        for pid in family:
+            if pid != proc.pid and stat(pid):
+                os.kill(pid, signal.SIGKILL)
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(home, ignore_errors=True)
 
-    print(f"editor open and idle for {span:.1f} s{' (reduced motion)' if args.reduced_motion else ''}:")
-    total = 0.0
-    for pid, s in sorted(after.items()):
+    # A program that did not get its page up (it failed to start, its web view did not) is no
+    # measurement of an idle editor.
+    if not any(role(pid, s, proc.pid) == "WebKit web process" for pid, s in after.items()):
+        return None
+
+    shares = {r: 0.0 for r in ROLES}
+    for pid, s in after.items():
         used = s["cpu"] - (before[pid]["cpu"] if pid in before else 0.0)
-        total += used
-        role = "program" if pid == program.pid else s["name"]
-        print(f"  {role:<24} {100 * used / span:6.2f} % of one core")
-    print(f"  {'together':<24} {100 * total / span:6.2f} % of one core")
-    print(f"  {'X server (beside them)':<24} {100 * (xvfb_after - xvfb_before) / span:6.2f} % of one core")
+        shares[role(pid, s, proc.pid)] += 100 * used / span
+        shares["together"] += 100 * used / span
+    shares["X server (beside them)"] = 100 * (xvfb_after - xvfb_before) / span
+    return shares
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--seconds", type=float, default=20.0)
+    parser.add_argument("--settle", type=float, default=8.0)
+    parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--reduced-motion", action="store_true")
+    parser.add_argument("--program", choices=["standalone", "vst3", "both"], default="both")
+    args = parser.parse_args()
+
+    names = ["standalone", "vst3"] if args.program == "both" else [args.program]
+    for name in names:
+        program = PROGRAMS[name]
+        if not program.exists():
+            print(f"{name}: {program} is not built", file=sys.stderr)
+            return 1
+
+    motion = " (reduced motion)" if args.reduced_motion else ""
+    for name in names:
+        title = "standalone program" if name == "standalone" else "VST3 plug-in in the test host"
+        print(f"{title}, editor open and idle, {args.runs} run(s) of {args.seconds:.0f} s{motion}; % of one core:")
+        runs = []
+        for i in range(args.runs):
+            shares = measure(PROGRAMS[name], args.seconds, args.settle, args.reduced_motion)
+            if shares is None:
+                print(f"  run {i + 1}: no WebKit web process below the program; left out")
+            else:
+                runs.append(shares)
+        if not runs:
+            continue
+        lines = ROLES + ["X server (beside them)"]
+        header = "".join(f"{'run ' + str(i + 1):>8}" for i in range(len(runs)))
+        print(f"  {'':<24}{header}{'median':>8}" if len(runs) > 1 else f"  {'':<24}{'':>8}")
+        for line in lines:
+            values = [r[line] for r in runs]
+            cells = "".join(f"{v:8.2f}" for v in values)
+            median = f"{statistics.median(values):8.2f}" if len(runs) > 1 else ""
+            print(f"  {line:<24}{cells}{median}")
     return 0
 
 

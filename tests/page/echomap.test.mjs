@@ -304,6 +304,33 @@ test('the map is drawn again when what it shows changes, and not while nothing d
   await page.context().close();
 });
 
+// Every animation frame that the page books costs the web view a round of work, painted or
+// not, so an idle page books none: not for the map, not for "meters" that bring nothing new.
+test('an idle page books no animation frames, however many unchanged "meters" arrive', async () => {
+  const page = await pluginPage(DEFAULT_STATE, { init: [[recordCanvas], [() => {
+    const raf = window.requestAnimationFrame;
+    window.__booked = 0;
+    window.requestAnimationFrame = cb => { window.__booked++; return raf(cb); };
+  }]] });
+  const silence = { l: 0, r: 0, gr: 0, playing: false, time: 0, bpm: 120 };
+  await emit(page, 'meters', silence);
+  await frames(page, 3);
+  const booked = () => page.evaluate(() => window.__booked);
+  const before = await booked();
+  for (let i = 0; i < 30; i++) {
+    await emit(page, 'meters', silence);
+    await frames(page, 2);
+  }
+  assert.equal(await booked(), before, 'no frame booked while nothing changes');
+  // A meter that moves is drawn on the next frame.
+  const drawn = await drawCount(page, 'map');
+  await emit(page, 'meters', { ...silence, l: 0.5 });
+  await frames(page, 2);
+  assert.ok(await booked() > before, 'a frame booked for the new level');
+  assert.ok(await drawCount(page, 'map') > drawn, 'and the map drawn');
+  await page.context().close();
+});
+
 test('a tempo that is no tempo draws no beat lines and never hangs the page', async () => {
   // Copies of the page that start from a broken tempo: the only way in, as every tempo from
   // outside is checked on arrival.
