@@ -290,8 +290,15 @@ test('the map is drawn again when what it shows changes, and not while nothing d
     await frames(page, 10);
     assert.equal(await count(), before, `${what}: nothing drawn while nothing changes`);
     await change();
-    await frames(page, 5);
-    assert.ok(await count() > before, `${what}: drawn again`);
+    // A size change reaches the map through a resize observer, which runs on the browser's own
+    // rendering, not the page's fake clock, and a busy machine may hold it back: frame by frame
+    // until the map is drawn, for at most 5 s.
+    let drawn = false;
+    for (const end = Date.now() + 5000; !drawn && Date.now() < end;) {
+      await frames(page, 1);
+      drawn = await count() > before;
+    }
+    assert.ok(drawn, `${what}: drawn again`);
   }
   // Meters that move below -48 dB show nothing new; the echo-limit bar still follows "meters".
   await emit(page, 'meters', { l: 0, r: 0, gr: 0, bpm: 90 });
