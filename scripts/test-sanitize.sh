@@ -17,7 +17,10 @@ cmake --build "$build" --parallel "$(nproc)" --target tolvane_unit_tests tolvane
 
 # No suppressions: every report is a fault to fix. handle_abort prints the stack of an
 # aborting JUCE assertion.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:handle_abort=1:check_initialization_order=1:detect_stack_use_after_return=1"
+# intercept_tls_get_addr=0: GCC 12's runtime cannot tell this glibc's layout of a loaded
+# module's thread-local block ("__tls_get_addr: Can't guess glibc version") and its leak check
+# then crashed at exit in the host tests, depending on where the plug-in's block landed.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:handle_abort=1:check_initialization_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 cd "$build"
