@@ -20,18 +20,20 @@ bool TolvaneAudioProcessor::wideEchoPathAvailable() noexcept
 #endif
 }
 
-void TolvaneAudioProcessor::EchoStages::runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
+void TolvaneAudioProcessor::EchoStages::runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x,
+                                                     Unlimited& unlimited) noexcept
 {
-    run (p, c, x);
+    run (p, c, x, unlimited);
 }
 
 #if TOLVANE_WIDE_ECHO_PATH
 // The same source with every stage inlined and compiled for AVX2 (without FMA: a fused
 // multiply-add rounds once where the separate operations round twice, and the feedback loop
 // would grow that difference).
-void TolvaneAudioProcessor::EchoStages::runWide (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
+void TolvaneAudioProcessor::EchoStages::runWide (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x,
+                                                 Unlimited& unlimited) noexcept
 {
-    run (p, c, x);
+    run (p, c, x, unlimited);
 }
 #endif
 
@@ -40,6 +42,7 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
     const auto wobbleReach = std::abs (c.wobbleDepthSlow) + std::abs (c.wobbleDepthFast);
     const auto numSamples = buffer.getNumSamples();
     EchoStages::Chunk x;
+    EchoStages::Unlimited unlimited;
 
     for (int start = 0; start < numSamples; start += x.n)
     {
@@ -58,11 +61,13 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
 #if TOLVANE_WIDE_ECHO_PATH
         if (useWideEchoPath)
         {
-            EchoStages::runWide (*this, c, x);
+            EchoStages::runWide (*this, c, x, unlimited);
             continue;
         }
 #endif
 
-        EchoStages::runBaseline (*this, c, x);
+        EchoStages::runBaseline (*this, c, x, unlimited);
     }
+
+    EchoStages::limit (*this, c, unlimited);
 }

@@ -21,6 +21,9 @@
 // followers) overlap. This is the same arithmetic in the same order per sample as running the
 // path one sample at a time, because nothing a chunk writes into the delay lines is read back
 // within the same chunk: the chunk is kept shorter than the shortest delay it can read at.
+// The output limiter of a chunk runs one chunk late, beside the next chunk's filters (the
+// limiter only reads and writes the chunk's own output); the last chunk of a block is limited
+// on its own by `limit`.
 //
 // The stages are defined here, in a header, so that the echo path can be compiled twice: once
 // for any x86-64 CPU and once for CPUs with AVX2, chosen when the engine is prepared.
@@ -42,18 +45,27 @@ struct TolvaneAudioProcessor::EchoStages
         float duckGain[chunkSize];
     };
 
-    // All stages, in order.
-    static void run (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
+    // A chunk of output that is mixed but not yet limited.
+    struct Unlimited
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+        int n = 0;
+    };
+
+    // All stages of a chunk, in order, and the limiter of the chunk before; leaves `unlimited`
+    // holding this chunk's output.
+    static void run (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x, Unlimited& unlimited) noexcept
     {
         takeInput (x);
         delayTimes (p, c, x);
         readLines (p, x);
-        filter (p, x);
+        filterDuckAndLimit (p, c, x, unlimited);
         saturate (p, x);
-        levelAndDuck (p, c, x);
+        autoGain (p, c, x);
         writeBack (p, c, x);
         widthPanAndMix (p, c, x);
-        limitAndMeter (p, c, x);
+        unlimited = { x.bufferLeft, x.bufferRight, x.n };
     }
 
     // A non-finite input sample must not reach the lines, the filters or the followers.
@@ -93,28 +105,58 @@ struct TolvaneAudioProcessor::EchoStages
     }
 
     // Reads, never closer than 1 sample nor further than the line allows; a delay that is not
-    // a number reads at 1 sample.
+    // a number reads at 1 sample. The positions are worked out in a loop of their own, which
+    // vectorises, and then the slots are read.
     static void readLines (const TolvaneAudioProcessor& p, Chunk& x) noexcept
     {
-        const auto* lineLeft = p.delayLineLeft.begin();
-        const auto* lineRight = p.delayLineRight.begin();
         const auto length = p.delayLineLength;
         const auto longestDelay = (float) length - 4.0f;
+        const auto writeIndex = p.writeIndex;
+        int slotL[chunkSize], slotR[chunkSize];
 
-        for (int k = 0, w = p.writeIndex; k < x.n; ++k)
+        for (int k = 0; k < x.n; ++k)
         {
+            const auto w = writeIndex + k < length ? writeIndex + k : writeIndex + k - length;
             const auto dL = ! (x.tapL[k] >= 1.0f) ? 1.0f : std::min (longestDelay, x.tapL[k]);
             const auto dR = ! (x.tapR[k] >= 1.0f) ? 1.0f : std::min (longestDelay, x.tapR[k]);
-            x.tapL[k] = readLine (lineLeft, length, w, dL);
-            x.tapR[k] = readLine (lineRight, length, w, dR);
-            w = w + 1 == length ? 0 : w + 1;
+            x.tapL[k] = linePosition (length, w, dL, slotL[k]);
+            x.tapR[k] = linePosition (length, w, dR, slotR[k]);
+        }
+
+        const auto* lineLeft = p.delayLineLeft.begin();
+        const auto* lineRight = p.delayLineRight.begin();
+
+        for (int k = 0; k < x.n; ++k)
+        {
+            x.tapL[k] = lineValue (lineLeft, length, slotL[k], x.tapL[k]);
+            x.tapR[k] = lineValue (lineRight, length, slotR[k], x.tapR[k]);
         }
     }
 
-    // Low Cut, then High Cut.
-    static void filter (TolvaneAudioProcessor& p, Chunk& x) noexcept
+    // Low Cut, then High Cut, on the echoes. Beside them, two serial chains that do not
+    // depend on them: the ducking detector on this chunk's input, and the output limiter on
+    // the chunk before's output. In one loop the three recursions overlap.
+    static void filterDuckAndLimit (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x, const Unlimited& before) noexcept
     {
-        filterLanes::run (p.highPass, p.lowPass, x.tapL, x.tapR, x.n);
+        float duck[chunkSize];
+        fillRamp (p.duckAmount, duck, x.n);
+        auto ducker = p.duckFollower;
+        OutputLimiter limiter (p, c, before);
+        const auto overlap = std::min (x.n, before.n);
+
+        filterLanes::run (p.highPass, p.lowPass, x.tapL, x.tapR, x.n, [&] (int k) {
+            const auto d = ducker.step (std::max (std::abs (x.inR[k]), std::abs (x.inL[k])));
+            x.duckGain[k] = 1.0f - duck[k] * std::min (4.0f * d, 1.0f);
+
+            if (k < overlap)
+                limiter.step (k);
+        });
+
+        for (int k = overlap; k < before.n; ++k)
+            limiter.step (k);
+
+        p.duckFollower = ducker;
+        limiter.store (p, c);
     }
 
     // The saturation curve (a plain clip while saturation is off), then the trim.
@@ -140,44 +182,26 @@ struct TolvaneAudioProcessor::EchoStages
         saturatorCurves::run (p.saturationType, p.saturationDrive, p.saturationNorm, x.tapR, trim, x.echoR, part, otherPart, x.n);
     }
 
-    // Auto Gain on the echoes (when on) and the ducking detector on the input: two independent
-    // serial chains, in one loop so that they overlap. With Auto Gain off its follower rests.
-    static void levelAndDuck (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
+    // Auto Gain on the echoes, when on. While it is off its follower rests.
+    static void autoGain (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
     {
-        float duck[chunkSize];
-        fillRamp (p.duckAmount, duck, x.n);
-        auto ducker = p.duckFollower;
+        if (! c.autoGain)
+            return;
 
-        const auto duckStep = [&] (int k) {
-            const auto d = ducker.step (std::max (std::abs (x.inR[k]), std::abs (x.inL[k])));
-            x.duckGain[k] = 1.0f - duck[k] * std::min (4.0f * d, 1.0f);
-        };
+        auto agc = p.agcFollower;
+        auto minGain = c.blockMinGain;
+        const auto threshold = c.agcThreshold;
 
-        if (c.autoGain)
+        for (int k = 0; k < x.n; ++k)
         {
-            auto agc = p.agcFollower;
-            auto minGain = c.blockMinGain;
-            const auto threshold = c.agcThreshold;
-
-            for (int k = 0; k < x.n; ++k)
-            {
-                const auto g = gainAbove (threshold, agc.step (std::max (std::abs (x.echoR[k]), std::abs (x.echoL[k]))));
-                x.echoL[k] *= g;
-                x.echoR[k] *= g;
-                minGain = std::min (g, minGain);
-                duckStep (k);
-            }
-
-            p.agcFollower = agc;
-            c.blockMinGain = minGain;
-        }
-        else
-        {
-            for (int k = 0; k < x.n; ++k)
-                duckStep (k);
+            const auto g = gainAbove (threshold, agc.step (std::max (std::abs (x.echoR[k]), std::abs (x.echoL[k]))));
+            x.echoL[k] *= g;
+            x.echoR[k] *= g;
+            minGain = std::min (g, minGain);
         }
 
-        p.duckFollower = ducker;
+        p.agcFollower = agc;
+        c.blockMinGain = minGain;
     }
 
     // The levelled echo goes back into the lines through the feedback gain: each into its own
@@ -242,28 +266,48 @@ struct TolvaneAudioProcessor::EchoStages
     }
 
     // The output limiter at -1 dBFS, then a hard clip for what gets past its attack; the
-    // block's peaks for the meters.
-    static void limitAndMeter (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
+    // block's peaks for the meters. One sample at a time, so that it can run beside another
+    // stage's loop.
+    struct OutputLimiter
     {
-        auto limiter = p.limiterFollower;
-        auto peakL = c.blockPeakLeft;
-        auto peakR = c.blockPeakRight;
-        const auto threshold = c.limiterThreshold;
-        auto* outL = x.bufferLeft;
-        auto* outR = x.bufferRight;
-
-        for (int k = 0; k < x.n; ++k)
+        OutputLimiter (const TolvaneAudioProcessor& p, const EchoControls& c, const Unlimited& output) noexcept
+            : follower (p.limiterFollower), threshold (c.limiterThreshold), peakLeft (c.blockPeakLeft),
+              peakRight (c.blockPeakRight), left (output.left), right (output.right)
         {
-            const auto g = gainAbove (threshold, limiter.step (std::max (std::abs (outR[k]), std::abs (outL[k]))));
-            outL[k] = saturatorCurves::clipUnit (g * outL[k]);
-            outR[k] = saturatorCurves::clipUnit (g * outR[k]);
-            peakL = std::max (std::abs (outL[k]), peakL);
-            peakR = std::max (std::abs (outR[k]), peakR);
         }
 
-        p.limiterFollower = limiter;
-        c.blockPeakLeft = peakL;
-        c.blockPeakRight = peakR;
+        void step (int k) noexcept
+        {
+            const auto g = gainAbove (threshold, follower.step (std::max (std::abs (right[k]), std::abs (left[k]))));
+            left[k] = saturatorCurves::clipUnit (g * left[k]);
+            right[k] = saturatorCurves::clipUnit (g * right[k]);
+            peakLeft = std::max (std::abs (left[k]), peakLeft);
+            peakRight = std::max (std::abs (right[k]), peakRight);
+        }
+
+        void store (TolvaneAudioProcessor& p, EchoControls& c) const noexcept
+        {
+            p.limiterFollower = follower;
+            c.blockPeakLeft = peakLeft;
+            c.blockPeakRight = peakRight;
+        }
+
+        EnvelopeFollower follower;
+        const float threshold;
+        float peakLeft, peakRight;
+        float* const left;
+        float* const right;
+    };
+
+    // The limiter on its own, for the last chunk of a block.
+    static void limit (TolvaneAudioProcessor& p, EchoControls& c, const Unlimited& output) noexcept
+    {
+        OutputLimiter limiter (p, c, output);
+
+        for (int k = 0; k < output.n; ++k)
+            limiter.step (k);
+
+        limiter.store (p, c);
     }
 
     // threshold / envelope when the envelope exceeds the threshold, else 1.
@@ -283,14 +327,27 @@ struct TolvaneAudioProcessor::EchoStages
     // round up to exactly `length` when it was a hair below 0, and that read wraps to slot 0.
     static float readLine (const float* line, int length, int writeIndex, float delay) noexcept
     {
-        auto pos = (float) writeIndex - delay;
-        pos = pos < 0.0f ? pos + (float) length : pos;
+        int slot;
+        const auto frac = linePosition (length, writeIndex, delay, slot);
+        return lineValue (line, length, slot, frac);
+    }
 
-        const auto i = (int) pos;
-        const auto frac = pos - (float) i;
-        const auto i1 = i + 1;
-        const auto a = line[i >= length ? i - length : i];
-        const auto b = line[i1 >= length ? i1 - length : i1];
+    // The slot before writeIndex - delay, and the fraction of the way to the next one.
+    static float linePosition (int length, int writeIndex, float delay, int& slot) noexcept
+    {
+        // Adding 0 leaves a position unchanged (it is never -0, as delay is never 0); written so
+        // that no addition is conditional, which keeps the loops that use it vectorisable.
+        auto pos = (float) writeIndex - delay;
+        pos += pos < 0.0f ? (float) length : 0.0f;
+        slot = (int) pos;
+        return pos - (float) slot;
+    }
+
+    static float lineValue (const float* line, int length, int slot, float frac) noexcept
+    {
+        const auto next = slot + 1;
+        const auto a = line[slot >= length ? slot - length : slot];
+        const auto b = line[next >= length ? next - length : next];
         return (b - a) * frac + a;
     }
 
@@ -330,8 +387,9 @@ struct TolvaneAudioProcessor::EchoStages
     }
 
     // The echo path compiled for any x86-64 CPU, and (where the compiler can) for AVX2.
-    static void runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept;
+    static void runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x, Unlimited& unlimited) noexcept;
 #if TOLVANE_WIDE_ECHO_PATH
-    __attribute__ ((target ("avx2"), flatten)) static void runWide (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept;
+    __attribute__ ((target ("avx2"), flatten)) static void runWide (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x,
+                                                                    Unlimited& unlimited) noexcept;
 #endif
 };

@@ -17,6 +17,11 @@
 // sample k next to High Cut left and right on sample k - 1, whose input the Low Cut lanes
 // produced one step earlier. Each lane does exactly the scalar arithmetic of its section, so
 // one vector step does the work of four calls and the sections' recursions overlap.
+//
+// The recursion is still a long chain of dependent operations per sample, with the CPU's
+// units mostly idle, so `alongside (k)` is called once for each k in 0 ... n - 1, in order,
+// inside the same loop: other serial work that does not depend on the filters runs in the
+// filters' shadow instead of after them.
 namespace filterLanes
 {
 #if TOLVANE_FILTER_LANES
@@ -77,7 +82,8 @@ struct Lanes
     __m128 s1, s2;
 };
 
-inline void run (TptFilter& lowCut, TptFilter& highCut, float* left, float* right, int n) noexcept
+template <typename Alongside>
+void run (TptFilter& lowCut, TptFilter& highCut, float* left, float* right, int n, Alongside&& alongside) noexcept
 {
     Lanes lanes (lowCut, highCut);
 
@@ -85,6 +91,7 @@ inline void run (TptFilter& lowCut, TptFilter& highCut, float* left, float* righ
     const auto pair = [&] (int k) { return _mm_unpacklo_ps (_mm_load_ss (left + k), _mm_load_ss (right + k)); };
 
     auto out = lanes.partialStep (pair (0), Lanes::lowCutLanes());
+    alongside (0);
 
     for (int k = 1; k < n; ++k)
     {
@@ -92,6 +99,7 @@ inline void run (TptFilter& lowCut, TptFilter& highCut, float* left, float* righ
         const auto high = _mm_movehl_ps (out, out);
         _mm_store_ss (left + k - 1, high);
         _mm_store_ss (right + k - 1, _mm_shuffle_ps (high, high, 1));
+        alongside (k);
     }
 
     out = lanes.partialStep (_mm_movelh_ps (_mm_setzero_ps(), out), Lanes::highCutLanes());
@@ -102,12 +110,14 @@ inline void run (TptFilter& lowCut, TptFilter& highCut, float* left, float* righ
     lanes.store (lowCut, highCut);
 }
 #else
-inline void run (TptFilter& lowCut, TptFilter& highCut, float* left, float* right, int n) noexcept
+template <typename Alongside>
+void run (TptFilter& lowCut, TptFilter& highCut, float* left, float* right, int n, Alongside&& alongside) noexcept
 {
     for (int k = 0; k < n; ++k)
     {
         left[k] = highCut.processSample (0, lowCut.processSample (0, left[k]));
         right[k] = highCut.processSample (1, lowCut.processSample (1, right[k]));
+        alongside (k);
     }
 }
 #endif
