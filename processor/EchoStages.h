@@ -17,13 +17,19 @@
 
 // The per-sample echo path, one function per stage, run over chunks of up to chunkSize
 // samples: every stage finishes the whole chunk before the next begins, so each loop is
-// short, its independent samples can be vectorised and its serial chains (filters,
-// followers) overlap. This is the same arithmetic in the same order per sample as running the
-// path one sample at a time, because nothing a chunk writes into the delay lines is read back
-// within the same chunk: the chunk is kept shorter than the shortest delay it can read at.
-// The output limiter of a chunk runs one chunk late, beside the next chunk's filters (the
-// limiter only reads and writes the chunk's own output); the last chunk of a block is limited
-// on its own by `limit`.
+// short and its independent samples can be vectorised. This is the same arithmetic in the
+// same order per sample as running the path one sample at a time, because nothing a chunk
+// writes into the delay lines is read back within the same chunk: the chunk is kept shorter
+// than the shortest delay it can read at.
+//
+// The serial chains (the filters and the three level followers) would each leave the CPU
+// mostly idle, so the chunks are pipelined to run them side by side: while chunk i is
+// filtered and its input feeds the ducking detector, chunk i - 1's echoes go through the Auto
+// Gain and chunk i - 2's output through the limiter. Chunk i - 1's echoes then go back into
+// the lines and are mixed, and chunk i is saturated. Chunk i is read before chunk i - 1 is
+// written back, so a pipelined chunk pair must together be shorter than the shortest delay;
+// where it is not, the earlier chunk is finished first. The block's last chunks are finished
+// by `finish`.
 //
 // The stages are defined here, in a header, so that the echo path can be compiled twice: once
 // for any x86-64 CPU and once for CPUs with AVX2, chosen when the engine is prepared.
@@ -32,11 +38,13 @@ struct TolvaneAudioProcessor::EchoStages
     static constexpr int chunkSize = WobbleSine::maxRun;
 
     // One chunk's signals. The buffer's samples are the input on the way in and the output on
-    // the way out. `tap` holds each sample's delay, then the sample read at it, then that
-    // sample filtered; `echo` the saturated and levelled echo.
+    // the way out. `start` is the line slot of its first sample. `tap` holds each sample's
+    // delay, then the sample read at it, then that sample filtered; `echo` the saturated and
+    // levelled echo.
     struct Chunk
     {
         int n = 0;
+        int start = 0;
         float* bufferLeft = nullptr;
         float* bufferRight = nullptr;
         float inL[chunkSize], inR[chunkSize];
@@ -53,19 +61,33 @@ struct TolvaneAudioProcessor::EchoStages
         int n = 0;
     };
 
-    // All stages of a chunk, in order, and the limiter of the chunk before; leaves `unlimited`
-    // holding this chunk's output.
-    static void run (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x, Unlimited& unlimited) noexcept
+    // What is left to do for the chunks before: the chunk whose Auto Gain, write-back and mix
+    // are to come (`levelling`, when not null), and the output still to be limited.
+    struct Pending
+    {
+        Chunk* levelling = nullptr;
+        Unlimited unlimited;
+    };
+
+    // One step of the pipeline: chunk x's stages up to the saturator, beside the pending
+    // chunks' later stages. Leaves x pending.
+    static void run (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x, Pending& pending) noexcept
     {
         takeInput (x);
         delayTimes (p, c, x);
         readLines (p, x);
-        filterDuckAndLimit (p, c, x, unlimited);
+        filterBeside (p, c, &x, pending);
         saturate (p, x);
-        autoGain (p, c, x);
-        writeBack (p, c, x);
-        widthPanAndMix (p, c, x);
-        unlimited = { x.bufferLeft, x.bufferRight, x.n };
+        pending.levelling = &x;
+    }
+
+    // The pending chunks' remaining stages, with no new chunk beside them.
+    static void finish (TolvaneAudioProcessor& p, EchoControls& c, Pending& pending) noexcept
+    {
+        if (pending.levelling != nullptr)
+            filterBeside (p, c, nullptr, pending);
+
+        filterBeside (p, c, nullptr, pending);
     }
 
     // A non-finite input sample must not reach the lines, the filters or the followers.
@@ -111,7 +133,7 @@ struct TolvaneAudioProcessor::EchoStages
     {
         const auto length = p.delayLineLength;
         const auto longestDelay = (float) length - 4.0f;
-        const auto writeIndex = p.writeIndex;
+        const auto writeIndex = x.start;
         int slotL[chunkSize], slotR[chunkSize];
 
         for (int k = 0; k < x.n; ++k)
@@ -133,30 +155,58 @@ struct TolvaneAudioProcessor::EchoStages
         }
     }
 
-    // Low Cut, then High Cut, on the echoes. Beside them, two serial chains that do not
-    // depend on them: the ducking detector on this chunk's input, and the output limiter on
-    // the chunk before's output. In one loop the three recursions overlap.
-    static void filterDuckAndLimit (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x, const Unlimited& before) noexcept
+    // The pipeline's serial chains in one loop, so that their recursions overlap: chunk x
+    // (when not null) through Low Cut and High Cut and its input through the ducking detector;
+    // the levelling chunk through the Auto Gain; the unlimited output through the limiter.
+    // Then the levelling chunk goes back into the lines and is mixed, and becomes the output
+    // to limit next.
+    static void filterBeside (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x, Pending& pending) noexcept
     {
-        float duck[chunkSize];
-        fillRamp (p.duckAmount, duck, x.n);
-        auto ducker = p.duckFollower;
-        OutputLimiter limiter (p, c, before);
-        const auto overlap = std::min (x.n, before.n);
+        auto* levelling = pending.levelling;
+        AutoGain agc (p, c, levelling);
+        OutputLimiter limiter (p, c, pending.unlimited);
+        const auto levelN = agc.active() ? levelling->n : 0;
+        const auto limitN = pending.unlimited.n;
+        const auto alongside = [&] (int k) {
+            if (k < levelN)
+                agc.step (k);
 
-        filterLanes::run (p.highPass, p.lowPass, x.tapL, x.tapR, x.n, [&] (int k) {
-            const auto d = ducker.step (std::max (std::abs (x.inR[k]), std::abs (x.inL[k])));
-            x.duckGain[k] = 1.0f - duck[k] * std::min (4.0f * d, 1.0f);
-
-            if (k < overlap)
+            if (k < limitN)
                 limiter.step (k);
-        });
+        };
 
-        for (int k = overlap; k < before.n; ++k)
-            limiter.step (k);
+        auto filteredN = 0;
 
-        p.duckFollower = ducker;
+        if (x != nullptr)
+        {
+            float duck[chunkSize];
+            fillRamp (p.duckAmount, duck, x->n);
+            auto ducker = p.duckFollower;
+
+            filterLanes::run (p.highPass, p.lowPass, x->tapL, x->tapR, x->n, [&] (int k) {
+                const auto d = ducker.step (std::max (std::abs (x->inR[k]), std::abs (x->inL[k])));
+                x->duckGain[k] = 1.0f - duck[k] * std::min (4.0f * d, 1.0f);
+                alongside (k);
+            });
+
+            p.duckFollower = ducker;
+            filteredN = x->n;
+        }
+
+        for (int k = filteredN; k < std::max (levelN, limitN); ++k)
+            alongside (k);
+
+        agc.store (p, c);
         limiter.store (p, c);
+        pending.unlimited = {};
+
+        if (levelling != nullptr)
+        {
+            writeBack (p, c, *levelling);
+            widthPanAndMix (p, c, *levelling);
+            pending.unlimited = { levelling->bufferLeft, levelling->bufferRight, levelling->n };
+            pending.levelling = nullptr;
+        }
     }
 
     // The saturation curve (a plain clip while saturation is off), then the trim.
@@ -182,27 +232,42 @@ struct TolvaneAudioProcessor::EchoStages
         saturatorCurves::run (p.saturationType, p.saturationDrive, p.saturationNorm, x.tapR, trim, x.echoR, part, otherPart, x.n);
     }
 
-    // Auto Gain on the echoes, when on. While it is off its follower rests.
-    static void autoGain (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x) noexcept
+    // Auto Gain on a chunk's echoes, one sample at a time, so that it can run beside another
+    // stage's loop. While Auto Gain is off (or there is no chunk) it is not active and its
+    // follower rests.
+    struct AutoGain
     {
-        if (! c.autoGain)
-            return;
-
-        auto agc = p.agcFollower;
-        auto minGain = c.blockMinGain;
-        const auto threshold = c.agcThreshold;
-
-        for (int k = 0; k < x.n; ++k)
+        AutoGain (const TolvaneAudioProcessor& p, const EchoControls& c, Chunk* chunk) noexcept
+            : follower (p.agcFollower), threshold (c.agcThreshold), minGain (c.blockMinGain),
+              left (chunk != nullptr && c.autoGain ? chunk->echoL : nullptr), right (chunk != nullptr ? chunk->echoR : nullptr)
         {
-            const auto g = gainAbove (threshold, agc.step (std::max (std::abs (x.echoR[k]), std::abs (x.echoL[k]))));
-            x.echoL[k] *= g;
-            x.echoR[k] *= g;
+        }
+
+        bool active() const noexcept { return left != nullptr; }
+
+        void step (int k) noexcept
+        {
+            const auto g = gainAbove (threshold, follower.step (std::max (std::abs (right[k]), std::abs (left[k]))));
+            left[k] *= g;
+            right[k] *= g;
             minGain = std::min (g, minGain);
         }
 
-        p.agcFollower = agc;
-        c.blockMinGain = minGain;
-    }
+        void store (TolvaneAudioProcessor& p, EchoControls& c) const noexcept
+        {
+            if (! active())
+                return;
+
+            p.agcFollower = follower;
+            c.blockMinGain = minGain;
+        }
+
+        EnvelopeFollower follower;
+        const float threshold;
+        float minGain;
+        float* const left;
+        float* const right;
+    };
 
     // The levelled echo goes back into the lines through the feedback gain: each into its own
     // line, or crossed over with the input summed into the left line for ping-pong.
@@ -215,6 +280,8 @@ struct TolvaneAudioProcessor::EchoStages
         const auto length = p.delayLineLength;
 
         // In runs that do not wrap around the end of the lines, so that each run vectorises.
+        p.writeIndex = x.start;
+
         for (int k = 0; k < x.n;)
         {
             const auto end = std::min (x.n, k + length - p.writeIndex);
@@ -299,17 +366,6 @@ struct TolvaneAudioProcessor::EchoStages
         float* const right;
     };
 
-    // The limiter on its own, for the last chunk of a block.
-    static void limit (TolvaneAudioProcessor& p, EchoControls& c, const Unlimited& output) noexcept
-    {
-        OutputLimiter limiter (p, c, output);
-
-        for (int k = 0; k < output.n; ++k)
-            limiter.step (k);
-
-        limiter.store (p, c);
-    }
-
     // threshold / envelope when the envelope exceeds the threshold, else 1.
     static float gainAbove (float threshold, float envelope) noexcept
     {
@@ -387,9 +443,10 @@ struct TolvaneAudioProcessor::EchoStages
     }
 
     // The echo path compiled for any x86-64 CPU, and (where the compiler can) for AVX2.
-    static void runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x, Unlimited& unlimited) noexcept;
+    // `x` null finishes the pending chunks.
+    static void runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x, Pending& pending) noexcept;
 #if TOLVANE_WIDE_ECHO_PATH
-    __attribute__ ((target ("avx2"), flatten)) static void runWide (TolvaneAudioProcessor& p, EchoControls& c, Chunk& x,
-                                                                    Unlimited& unlimited) noexcept;
+    __attribute__ ((target ("avx2"), flatten)) static void runWide (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x,
+                                                                    Pending& pending) noexcept;
 #endif
 };

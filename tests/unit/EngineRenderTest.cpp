@@ -31,6 +31,8 @@ const std::vector<Render> renders {
     { "tubeStraightShortEchoes", 96000.0, { { "sync", 0.0f }, { "time", 20.0f }, { "fb", 1.1f }, { "drive", 1.0f }, { "wob", 1.0f }, { "satType", 1.0f }, { "pingpong", 0.0f }, { "agc", 0.0f }, { "res", -6.0f }, { "hp", 900.0f }, { "lp", 3000.0f }, { "width", 0.0f }, { "pan", -0.7f }, { "duck", 0.2f }, { "mix", 1.0f }, { "dryKill", 1.0f } } },
     { "plainClipNoAutoGain", 44100.0, { { "sat", 0.0f }, { "agc", 0.0f }, { "fb", 1.1f }, { "wob", 0.4f }, { "div", 0.0f }, { "crazy", 0.3f }, { "res", 14.0f }, { "lp", 18000.0f }, { "hp", 20.0f } } },
     { "tapeAutoGainLoud", 32000.0, { { "satType", 0.0f }, { "drive", 0.5f }, { "fb", 1.0f }, { "sync", 0.0f }, { "time", 2000.0f }, { "wob", 0.7f }, { "pan", 1.0f }, { "width", 1.0f }, { "duck", 1.0f }, { "mix", 0.5f } } },
+    // Echoes shorter than two chunks, where the pipelined chunks must wait for each other.
+    { "echoesShorterThanTwoChunks", 8000.0, { { "sync", 0.0f }, { "time", 20.0f }, { "fb", 0.9f }, { "wob", 1.0f }, { "duck", 0.6f }, { "mix", 0.8f } } },
 };
 
 void PrintTo (const Render& render, std::ostream* os)
@@ -81,7 +83,7 @@ TEST (GoldenRender, benchmarkChecksumIsUnchanged)
 TEST (GoldenRender, settingsTableIsUnchanged)
 {
     const char* expected[] = { "ac70a38b0d1d85b1", "1e513a2f22743276", "1c59d8f3e0dd1a91", "da777516d5b961bf",
-                               "ccdd6d24cdf75a1a" };
+                               "ccdd6d24cdf75a1a", "7f04769124b6b213" };
 
     for (size_t i = 0; i < renders.size(); ++i)
         EXPECT_EQ (hex (renderHash (renders[i], 512, 3.0)), expected[i]) << renders[i].name;
