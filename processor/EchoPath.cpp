@@ -11,35 +11,40 @@ float TolvaneAudioProcessor::readDelay (const juce::Array<float>& line, float de
     return EchoStages::readLine (line.begin(), delayLineLength, writeIndex, delay);
 }
 
-bool TolvaneAudioProcessor::wideEchoPathAvailable() noexcept
+TolvaneAudioProcessor::EchoPathWidth TolvaneAudioProcessor::widestEchoPath() noexcept
 {
 #if TOLVANE_WIDE_ECHO_PATH
-    return __builtin_cpu_supports ("avx2");
-#else
-    return false;
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq")
+        && __builtin_cpu_supports ("avx512bw"))
+        return EchoPathWidth::avx512;
+
+    if (__builtin_cpu_supports ("avx2"))
+        return EchoPathWidth::avx2;
 #endif
+    return EchoPathWidth::baseline;
 }
 
 void TolvaneAudioProcessor::EchoStages::runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x,
                                                      Pending& pending) noexcept
 {
-    if (x != nullptr)
-        run (p, c, *x, pending);
-    else
-        finish (p, c, pending);
+    step (p, c, x, pending);
 }
 
 #if TOLVANE_WIDE_ECHO_PATH
-// The same source with every stage inlined and compiled for AVX2 (without FMA: a fused
-// multiply-add rounds once where the separate operations round twice, and the feedback loop
-// would grow that difference).
-void TolvaneAudioProcessor::EchoStages::runWide (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x,
+// The same source with every stage inlined and compiled for AVX2, and for AVX-512 with its
+// full vector width (the saturator's double-precision curves gain most). The file is
+// compiled without contraction, so neither forms a fused multiply-add: that rounds once where
+// the separate operations round twice, and the feedback loop would grow the difference.
+void TolvaneAudioProcessor::EchoStages::runAvx2 (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x,
                                                  Pending& pending) noexcept
 {
-    if (x != nullptr)
-        run (p, c, *x, pending);
-    else
-        finish (p, c, pending);
+    step (p, c, x, pending);
+}
+
+void TolvaneAudioProcessor::EchoStages::runAvx512 (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x,
+                                                   Pending& pending) noexcept
+{
+    step (p, c, x, pending);
 }
 #endif
 
@@ -53,10 +58,11 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
 
     const auto step = [&] (EchoStages::Chunk* x) {
 #if TOLVANE_WIDE_ECHO_PATH
-        if (useWideEchoPath)
+        switch (echoPathWidth)
         {
-            EchoStages::runWide (*this, c, x, pending);
-            return;
+            case EchoPathWidth::avx512: EchoStages::runAvx512 (*this, c, x, pending); return;
+            case EchoPathWidth::avx2: EchoStages::runAvx2 (*this, c, x, pending); return;
+            case EchoPathWidth::baseline: break;
         }
 #endif
         EchoStages::runBaseline (*this, c, x, pending);

@@ -81,6 +81,15 @@ struct TolvaneAudioProcessor::EchoStages
         pending.levelling = &x;
     }
 
+    // A step of the pipeline with chunk x, or with x null, the end of the block's pipeline.
+    static void step (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x, Pending& pending) noexcept
+    {
+        if (x != nullptr)
+            run (p, c, *x, pending);
+        else
+            finish (p, c, pending);
+    }
+
     // The pending chunks' remaining stages, with no new chunk beside them.
     static void finish (TolvaneAudioProcessor& p, EchoControls& c, Pending& pending) noexcept
     {
@@ -442,11 +451,13 @@ struct TolvaneAudioProcessor::EchoStages
         return current;
     }
 
-    // The echo path compiled for any x86-64 CPU, and (where the compiler can) for AVX2.
-    // `x` null finishes the pending chunks.
+    // The echo path compiled for any x86-64 CPU, and (where the compiler can) for AVX2 and
+    // for AVX-512. `x` null finishes the pending chunks.
     static void runBaseline (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x, Pending& pending) noexcept;
 #if TOLVANE_WIDE_ECHO_PATH
-    __attribute__ ((target ("avx2"), flatten)) static void runWide (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x,
+    __attribute__ ((target ("avx2"), flatten)) static void runAvx2 (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x,
                                                                     Pending& pending) noexcept;
+    __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw,prefer-vector-width=512"), flatten)) static void
+    runAvx512 (TolvaneAudioProcessor& p, EchoControls& c, Chunk* x, Pending& pending) noexcept;
 #endif
 };

@@ -59,7 +59,7 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         ramp->reset (sampleRate, 0.03);
 
     lfoPhase = { 0.0, 0.0, 0.0, 0.0 };
-    useWideEchoPath = wideEchoPathAvailable();
+    echoPathWidth = widestEchoPath();
 
     // An 80 ms one-pole glide for the delay; the wobble oscillators at 0.61 and 0.53 Hz (slow,
     // left and right) and 3.7 and 4.1 Hz (fast).

@@ -98,10 +98,17 @@ public:
     float saturationDrive = 1.0f;
     float saturationNorm = 1.0f;
 
-    // The echo path compiled for AVX2 runs where the CPU has it (set by prepareToPlay); its
-    // output is the same as the baseline's bit for bit.
-    static bool wideEchoPathAvailable() noexcept;
-    bool useWideEchoPath = false;
+    // The echo path is compiled for any x86-64 CPU, for AVX2 and for AVX-512; prepareToPlay
+    // picks the widest the CPU runs. Every build gives the baseline's output bit for bit.
+    enum class EchoPathWidth
+    {
+        baseline,
+        avx2,
+        avx512
+    };
+
+    static EchoPathWidth widestEchoPath() noexcept;
+    EchoPathWidth echoPathWidth = EchoPathWidth::baseline;
 
 private:
     struct EchoControls;

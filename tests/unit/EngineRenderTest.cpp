@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,15 +42,17 @@ void PrintTo (const Render& render, std::ostream* os)
 }
 
 // FNV-1a over the output of `seconds` of noise (with a silent second, so the echoes ring out)
-// in blocks of `blockSize`, through the echo path that the CPU gets or through the baseline one.
-std::uint64_t renderHash (const Render& render, int blockSize, double seconds, bool baseline = false)
+// in blocks of `blockSize`, through the echo path that the CPU gets or through the one given.
+using Width = TolvaneAudioProcessor::EchoPathWidth;
+
+std::uint64_t renderHash (const Render& render, int blockSize, double seconds, std::optional<Width> width = {})
 {
     EngineFixture f;
     checksumRender::apply (f.processor, render.settings);
     f.prepare (render.sampleRate, blockSize);
 
-    if (baseline)
-        f.processor.useWideEchoPath = false;
+    if (width)
+        f.processor.echoPathWidth = *width;
 
     const auto length = f.samples (seconds);
     auto left = noise (length, 0.6f, 17);
@@ -111,22 +114,30 @@ static std::string renderName (const ::testing::TestParamInfo<Render>& info)
 
 INSTANTIATE_TEST_SUITE_P (Settings, RenderedSettings, ::testing::ValuesIn (renders), renderName);
 
-// The echo path is compiled twice, for any x86-64 CPU and for AVX2, and the CPU picks one.
-// Both must give the same output, or the sound would depend on the machine.
-TEST_P (RenderedSettings, theBaselineEchoPathGivesTheSameOutputAsTheWideOne)
+// The echo path is compiled for any x86-64 CPU, for AVX2 and for AVX-512, and the CPU picks
+// one. Each must give the baseline's output, or the sound would depend on the machine.
+TEST_P (RenderedSettings, everyEchoPathTheCpuRunsGivesTheSameOutputAsTheBaseline)
 {
-    if (! TolvaneAudioProcessor::wideEchoPathAvailable())
+    const auto widest = TolvaneAudioProcessor::widestEchoPath();
+
+    if (widest == Width::baseline)
         GTEST_SKIP() << "this CPU runs only the baseline echo path";
 
-    for (const auto blockSize : { 7, 512 })
-        EXPECT_EQ (hex (renderHash (GetParam(), blockSize, wrappingSeconds, true)),
-                   hex (renderHash (GetParam(), blockSize, wrappingSeconds)))
-            << "block size " << blockSize;
+    for (const auto width : { Width::avx2, Width::avx512 })
+    {
+        if (width > widest)
+            continue;
+
+        for (const auto blockSize : { 7, 512 })
+            EXPECT_EQ (hex (renderHash (GetParam(), blockSize, wrappingSeconds, width)),
+                       hex (renderHash (GetParam(), blockSize, wrappingSeconds, Width::baseline)))
+                << "width " << (int) width << ", block size " << blockSize;
+    }
 }
 
-TEST (WideEchoPath, isChosenWhereTheCpuHasIt)
+TEST (WideEchoPath, theWidestTheCpuRunsIsChosen)
 {
     EngineFixture f;
     f.prepare (48000.0);
-    EXPECT_EQ (f.processor.useWideEchoPath, TolvaneAudioProcessor::wideEchoPathAvailable());
+    EXPECT_EQ (f.processor.echoPathWidth, TolvaneAudioProcessor::widestEchoPath());
 }
