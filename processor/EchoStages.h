@@ -120,16 +120,21 @@ struct TolvaneAudioProcessor::EchoStages
         {
             float slowL[chunkSize], slowR[chunkSize], fastL[chunkSize], fastR[chunkSize];
             const auto& wobble = p.rateConstants.wobble;
-            wobble[0].run (p.lfoPhase[0], slowL, x.n);
-            wobble[1].run (p.lfoPhase[1], slowR, x.n);
-            wobble[2].run (p.lfoPhase[2], fastL, x.n);
-            wobble[3].run (p.lfoPhase[3], fastR, x.n);
+            wobble[0].run (p.lfoPhase[0], p.wobbleStart[0], slowL, x.n);
+            wobble[1].run (p.lfoPhase[1], p.wobbleStart[1], slowR, x.n);
+            wobble[2].run (p.lfoPhase[2], p.wobbleStart[2], fastL, x.n);
+            wobble[3].run (p.lfoPhase[3], p.wobbleStart[3], fastR, x.n);
 
             for (int k = 0; k < x.n; ++k)
             {
                 x.tapL[k] += fastL[k] * c.wobbleDepthFast + slowL[k] * c.wobbleDepthSlow;
                 x.tapR[k] += slowR[k] * c.wobbleDepthSlow + fastR[k] * c.wobbleDepthFast;
             }
+        }
+        else
+        {
+            for (auto& start : p.wobbleStart)
+                start.forget();
         }
 
         WobbleSine::advance (p.lfoPhase, p.rateConstants.lfoIncrement, x.n);

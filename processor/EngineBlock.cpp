@@ -59,6 +59,9 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         ramp->reset (sampleRate, 0.03);
 
     lfoPhase = { 0.0, 0.0, 0.0, 0.0 };
+
+    for (auto& start : wobbleStart)
+        start.forget();
     echoPathWidth = widestEchoPath();
 
     // An 80 ms one-pole glide for the delay; the wobble oscillators at 0.61 and 0.53 Hz (slow,

@@ -79,6 +79,7 @@ public:
     bool wasPlaying = false;
     bool transportStopped = false;
     std::array<double, 4> lfoPhase { 0.0, 0.0, 0.0, 0.0 };
+    std::array<WobbleSine::Start, 4> wobbleStart {};
     TptFilter highPass;
     TptFilter lowPass;
     EnvelopeFollower agcFollower;

@@ -11,14 +11,28 @@
 // std::sin. Each value is then within a few units of double rounding of std::sin of the phase
 // advanced sample by sample, far below the resolution of the single it is rounded to, and
 // the samples of a run are independent of each other, so the loop vectorises.
+//
+// The exact sine and cosine are also carried from run to run (`Start`) for as long as the
+// tables reach, so that short runs, as in small host blocks, do not each pay for them.
 struct WobbleSine
 {
     static constexpr double twoPi = 6.283185307179586;
     static constexpr int maxRun = 128;
+    static constexpr int tableLength = 2 * maxRun;
+
+    // The exact sine and cosine at some earlier phase, and how many samples ago that was.
+    struct Start
+    {
+        double sine = 0.0, cosine = 1.0;
+        int age = tableLength;
+
+        // The next run starts afresh.
+        void forget() noexcept { age = tableLength; }
+    };
 
     void prepare (double phaseIncrement) noexcept
     {
-        for (int k = 0; k < maxRun; ++k)
+        for (int k = 0; k < tableLength; ++k)
         {
             cosSteps[(size_t) k] = std::cos ((double) k * phaseIncrement * twoPi);
             sinSteps[(size_t) k] = std::sin ((double) k * phaseIncrement * twoPi);
@@ -26,14 +40,20 @@ struct WobbleSine
     }
 
     // out[k] := single (sin (2 pi phase_k)) for k < numSamples (at most maxRun), where phase_k
-    // is `phase` advanced k times.
-    void run (double phase, float* out, int numSamples) const noexcept
+    // is `phase` advanced k times. `start` must have been forgotten, or have been passed to
+    // the run whose phase advanced to this one.
+    void run (double phase, Start& start, float* out, int numSamples) const noexcept
     {
-        const auto s = std::sin (phase * twoPi);
-        const auto c = std::cos (phase * twoPi);
+        if (start.age + numSamples > tableLength)
+            start = { std::sin (phase * twoPi), std::cos (phase * twoPi), 0 };
+
+        const auto* cosines = cosSteps.data() + start.age;
+        const auto* sines = sinSteps.data() + start.age;
 
         for (int k = 0; k < numSamples; ++k)
-            out[k] = (float) (s * cosSteps[(size_t) k] + c * sinSteps[(size_t) k]);
+            out[k] = (float) (start.sine * cosines[k] + start.cosine * sines[k]);
+
+        start.age += numSamples;
     }
 
     // A phase in cycles gains its increment per sample and loses 1 when it reaches 1.
@@ -83,6 +103,6 @@ struct WobbleSine
             phases[i] = advance (phases[i], increments[i], numSamples);
     }
 
-    std::array<double, maxRun> cosSteps {};
-    std::array<double, maxRun> sinSteps {};
+    std::array<double, tableLength> cosSteps {};
+    std::array<double, tableLength> sinSteps {};
 };

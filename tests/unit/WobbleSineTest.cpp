@@ -35,11 +35,12 @@ TEST (WobbleSine, matchesStdSinOfThePhaseAdvancedSampleBySample)
                 const std::array<double, 4> increments { increment, increment, increment, increment };
                 auto reference = start;
                 std::vector<float> out (WobbleSine::maxRun);
+                WobbleSine::Start carried;
 
                 for (int run = 0; run < runs; ++run)
                 {
                     const auto n = run % 3 == 0 ? WobbleSine::maxRun : 1 + run % WobbleSine::maxRun;
-                    sine.run (phases[0], out.data(), n);
+                    sine.run (phases[0], carried, out.data(), n);
                     WobbleSine::advance (phases, increments, n);
 
                     for (int k = 0; k < n; ++k)
@@ -105,7 +106,7 @@ TEST (WobbleSine, doubleValuesStayAtRoundingLevel)
     const auto s = std::sin (phase * WobbleSine::twoPi), c = std::cos (phase * WobbleSine::twoPi);
     auto worst = 0.0;
 
-    for (int k = 0; k < WobbleSine::maxRun; ++k)
+    for (int k = 0; k < WobbleSine::tableLength; ++k)
     {
         const auto carried = s * sine.cosSteps[(size_t) k] + c * sine.sinSteps[(size_t) k];
         worst = std::max (worst, std::abs (carried - std::sin (phase * WobbleSine::twoPi)));
