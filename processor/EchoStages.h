@@ -195,15 +195,15 @@ struct TolvaneAudioProcessor::EchoStages
         {
             float duck[chunkSize];
             fillRamp (p.duckAmount, duck, x->n);
-            auto ducker = p.duckFollower;
+            EnvelopeFollower::Run ducker (p.duckFollower);
 
             filterLanes::run (p.highPass, p.lowPass, x->tapL, x->tapR, x->n, [&] (int k) {
-                const auto d = ducker.step (std::max (std::abs (x->inR[k]), std::abs (x->inL[k])));
+                const auto d = ducker.step (x->inL + k, x->inR + k);
                 x->duckGain[k] = 1.0f - duck[k] * std::min (4.0f * d, 1.0f);
                 alongside (k);
             });
 
-            p.duckFollower = ducker;
+            ducker.store (p.duckFollower);
             filteredN = x->n;
         }
 
@@ -261,7 +261,7 @@ struct TolvaneAudioProcessor::EchoStages
 
         void step (int k) noexcept
         {
-            const auto g = gainAbove (threshold, follower.step (std::max (std::abs (right[k]), std::abs (left[k]))));
+            const auto g = gainAbove (threshold, follower.step (left + k, right + k));
             left[k] *= g;
             right[k] *= g;
             minGain = std::min (g, minGain);
@@ -272,11 +272,11 @@ struct TolvaneAudioProcessor::EchoStages
             if (! active())
                 return;
 
-            p.agcFollower = follower;
+            follower.store (p.agcFollower);
             c.blockMinGain = minGain;
         }
 
-        EnvelopeFollower follower;
+        EnvelopeFollower::Run follower;
         const float threshold;
         float minGain;
         float* const left;
@@ -359,7 +359,7 @@ struct TolvaneAudioProcessor::EchoStages
 
         void step (int k) noexcept
         {
-            const auto g = gainAbove (threshold, follower.step (std::max (std::abs (right[k]), std::abs (left[k]))));
+            const auto g = gainAbove (threshold, follower.step (left + k, right + k));
             left[k] = saturatorCurves::clipUnit (g * left[k]);
             right[k] = saturatorCurves::clipUnit (g * right[k]);
             peakLeft = std::max (std::abs (left[k]), peakLeft);
@@ -368,12 +368,12 @@ struct TolvaneAudioProcessor::EchoStages
 
         void store (TolvaneAudioProcessor& p, EchoControls& c) const noexcept
         {
-            p.limiterFollower = follower;
+            follower.store (p.limiterFollower);
             c.blockPeakLeft = peakLeft;
             c.blockPeakRight = peakRight;
         }
 
-        EnvelopeFollower follower;
+        EnvelopeFollower::Run follower;
         const float threshold;
         float peakLeft, peakRight;
         float* const left;
