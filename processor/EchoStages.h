@@ -164,8 +164,8 @@ struct TolvaneAudioProcessor::EchoStages
 
         for (int k = 0; k < x.n; ++k)
         {
-            x.tapL[k] = lineValue (lineLeft, length, slotL[k], x.tapL[k]);
-            x.tapR[k] = lineValue (lineRight, length, slotR[k], x.tapR[k]);
+            x.tapL[k] = lineValue (lineLeft, slotL[k], x.tapL[k]);
+            x.tapR[k] = lineValue (lineRight, slotR[k], x.tapR[k]);
         }
     }
 
@@ -322,6 +322,12 @@ struct TolvaneAudioProcessor::EchoStages
             p.writeIndex = (p.writeIndex + end - k) % length;
             k = end;
         }
+
+        for (int i = 0; i < delayLineGuard; ++i)
+        {
+            lineLeft[length + i] = lineLeft[i];
+            lineRight[length + i] = lineRight[i];
+        }
     }
 
     // Width, pan, ducking and the equal-power mix, into the buffer.
@@ -393,13 +399,15 @@ struct TolvaneAudioProcessor::EchoStages
     }
 
     // Linear interpolation between the two slots around writeIndex - delay. The delay is at
-    // most length - 4, so one turn of the line brings any position back into it; pos can
-    // round up to exactly `length` when it was a hair below 0, and that read wraps to slot 0.
+    // most length - 4, so one turn of the line brings any position back into it. A read at
+    // the last slot takes its second sample from the guard slot that repeats slot 0, and pos
+    // can round up to exactly `length` when it was a hair below 0, which reads the guard slots
+    // as slots 0 and 1: no read has to wrap, so the read loop vectorises.
     static float readLine (const float* line, int length, int writeIndex, float delay) noexcept
     {
         int slot;
         const auto frac = linePosition (length, writeIndex, delay, slot);
-        return lineValue (line, length, slot, frac);
+        return lineValue (line, slot, frac);
     }
 
     // The slot before writeIndex - delay, and the fraction of the way to the next one.
@@ -413,11 +421,10 @@ struct TolvaneAudioProcessor::EchoStages
         return pos - (float) slot;
     }
 
-    static float lineValue (const float* line, int length, int slot, float frac) noexcept
+    static float lineValue (const float* line, int slot, float frac) noexcept
     {
-        const auto next = slot + 1;
-        const auto a = line[slot >= length ? slot - length : slot];
-        const auto b = line[next >= length ? next - length : next];
+        const auto a = line[slot];
+        const auto b = line[slot + 1];
         return (b - a) * frac + a;
     }
 

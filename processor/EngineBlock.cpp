@@ -33,8 +33,8 @@ void TolvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     for (auto* line : { &delayLineLeft, &delayLineRight })
     {
-        line->resize (delayLineLength);
-        juce::FloatVectorOperations::clear (line->getRawDataPointer(), delayLineLength);
+        line->resize (delayLineLength + delayLineGuard);
+        juce::FloatVectorOperations::clear (line->getRawDataPointer(), line->size());
     }
 
     writeIndex = 0;
@@ -122,8 +122,8 @@ struct TolvaneAudioProcessor::BlockControl
         if (! p.panicRequested.exchange (false))
             return;
 
-        juce::FloatVectorOperations::clear (p.delayLineLeft.getRawDataPointer(), p.delayLineLength);
-        juce::FloatVectorOperations::clear (p.delayLineRight.getRawDataPointer(), p.delayLineLength);
+        juce::FloatVectorOperations::clear (p.delayLineLeft.getRawDataPointer(), p.delayLineLeft.size());
+        juce::FloatVectorOperations::clear (p.delayLineRight.getRawDataPointer(), p.delayLineRight.size());
         p.highPass.reset();
         p.lowPass.reset();
         p.agcFollower.value = 0.0f;

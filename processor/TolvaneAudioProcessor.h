@@ -69,6 +69,9 @@ public:
     std::atomic<bool> uiNeg { false };
 
     // Engine state, touched only by prepareToPlay and the audio thread.
+    // Each delay line has delayLineLength slots and then delayLineGuard more that repeat its
+    // first slots, so that an interpolating read never has to wrap.
+    static constexpr int delayLineGuard = 2;
     juce::Array<float> delayLineLeft;
     juce::Array<float> delayLineRight;
     int writeIndex = 0;

@@ -299,8 +299,9 @@ TEST (ReadDelay, interpolatesAndWrapsInsideTheLine)
     auto& p = e.processor;
     const auto length = p.delayLineLength;
 
-    for (int i = 0; i < length; ++i)
-        p.delayLineLeft.set (i, (float) (i % 1000));
+    // What the echo path writes: the guard slots after the end repeat the first slots.
+    for (int i = 0; i < p.delayLineLeft.size(); ++i)
+        p.delayLineLeft.set (i, (float) ((i % length) % 1000));
 
     struct Case
     {

@@ -18,13 +18,13 @@ TEST (Preparation, sizesAndClearsTheLines)
         e.prepare (rate);
 
         EXPECT_EQ (e.processor.delayLineLength, length);
-        ASSERT_EQ (e.processor.delayLineLeft.size(), length);
-        ASSERT_EQ (e.processor.delayLineRight.size(), length);
+        ASSERT_EQ (e.processor.delayLineLeft.size(), length + TolvaneAudioProcessor::delayLineGuard);
+        ASSERT_EQ (e.processor.delayLineRight.size(), length + TolvaneAudioProcessor::delayLineGuard);
         EXPECT_EQ (e.processor.writeIndex, 0);
         EXPECT_EQ (e.processor.smoothedDelayLeft, (float) (0.25 * rate));
         EXPECT_EQ (e.processor.smoothedDelayRight, (float) (0.25 * rate));
 
-        for (int i = 0; i < length; ++i)
+        for (int i = 0; i < e.processor.delayLineLeft.size(); ++i)
             ASSERT_EQ (e.processor.delayLineLeft[i] + e.processor.delayLineRight[i], 0.0f) << rate << " Hz, slot " << i;
     }
 }
