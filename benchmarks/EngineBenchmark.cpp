@@ -119,7 +119,7 @@ int main()
 
     for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
-        for (const auto blockSize : { 32, 128, 512 })
+        for (const auto blockSize : { 16, 64, 512, 4096 })
         {
             for (const auto& [name, settings] : { std::pair<const char*, Settings> { "default", {} },
                                                   std::pair<const char*, Settings> { "everything on", everythingOn } })
