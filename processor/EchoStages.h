@@ -31,8 +31,9 @@
 // where it is not, the earlier chunk is finished first. The block's last chunks are finished
 // by `finish`.
 //
-// The stages are defined here, in a header, so that the echo path can be compiled twice: once
-// for any x86-64 CPU and once for CPUs with AVX2, chosen when the engine is prepared.
+// The stages are defined here, in a header, so that the echo path can be compiled for any
+// x86-64 CPU, for CPUs with AVX2 and for CPUs with AVX-512; the widest the CPU runs is chosen
+// when the engine is prepared.
 struct TolvaneAudioProcessor::EchoStages
 {
     static constexpr int chunkSize = WobbleSine::maxRun;
