@@ -153,4 +153,22 @@ double cpuSeconds (int pid, bool withDescendants)
 
     return total;
 }
+
+std::map<int, long long> voluntarySwitches (int pid)
+{
+    std::map<int, long long> result;
+    const auto tasks = juce::File ("/proc").getChildFile (juce::String (pid)).getChildFile ("task");
+
+    for (const auto& entry : juce::RangedDirectoryIterator (tasks, false, "*", juce::File::findDirectories))
+    {
+        juce::StringArray lines;
+        lines.addLines (entry.getFile().getChildFile ("status").loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                result[entry.getFile().getFileName().getIntValue()] = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    }
+
+    return result;
+}
 } // namespace e2e::proc

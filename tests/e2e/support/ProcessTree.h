@@ -39,4 +39,8 @@ std::map<int, juce::String> openDescriptors (int pid);
 
 // CPU time of `pid` and, when asked, of every process below it, in seconds.
 double cpuSeconds (int pid, bool withDescendants);
+
+// How often each thread of `pid` has gone to sleep of its own accord so far, by thread id:
+// each time a thread waits for something, the next wake counts one.
+std::map<int, long long> voluntarySwitches (int pid);
 } // namespace e2e::proc
