@@ -8,6 +8,7 @@
 #include "PresetDialog.h"
 #include "PresetFiles.h"
 #include "support/Steps.h"
+#include "support/XSession.h"
 
 #include <gtest/gtest.h>
 
@@ -258,14 +259,29 @@ TEST_F (PresetNames, OneNameForTheUserThePresetBarAndTheFile)
         {
             const juce::File chosen (downloads.getFullPathName() + "/" + fileName);
             writeFile (chosen, "{ \"data\": { \"mix\": 0.77 } }");
-            editor.ask ("document.getElementById ('pwLoad').click() || 1");
-            const auto dialog = presetDialog::waitForOne();
-            ASSERT_TRUE (dialog.isNotEmpty()) << "no dialog for " << fileName;
-            ASSERT_TRUE (presetDialog::choose (dialog, chosen)) << fileName;
+            // xdotool types a character that the keyboard map lacks by mapping a spare key to
+            // it for a moment; on a loaded machine the dialog can read that key after it was
+            // mapped again, so a long name of such characters may arrive with one wrong.
+            const auto imported = static_cast<bool> (e2e::perform (
+                e2e::Step ("choosing " + fileName + " in the file dialog",
+                           [&] {
+                               editor.ask ("document.getElementById ('pwLoad').click() || 1");
 
-            const auto imported = static_cast<bool> (e2e::waitFor (
-                "the imported file " + name + " to be written",
-                [&] { return presetFile (name).existsAsFile(); }));
+                               if (const auto dialog = presetDialog::waitForOne(); dialog.isNotEmpty())
+                                   static_cast<void> (presetDialog::choose (dialog, chosen));
+                           })
+                    .until (
+                        "the imported file " + name + " to be written", [&] { return presetFile (name).existsAsFile(); }, e2e::defaultWaitMs)
+                    .undoing ([] {
+                        for (const auto& left : presetDialog::shown())
+                        {
+                            e2e::x::focus (left);
+                            e2e::x::key ("Escape");
+                        }
+
+                        static_cast<void> (presetDialog::waitUntilNoneShown());
+                    })
+                    .reportingWhatWasSeen ([&] { return "the note: " + ask (editor, "document.getElementById ('pwNote').textContent"); })));
             EXPECT_TRUE (imported) << "no file " << name;
 
             if (! imported)
