@@ -220,6 +220,48 @@ std::optional<juce::Rectangle<float>> EditorUnderTest::boxOf (const juce::String
                                    static_cast<float> ((*box)[2]), static_cast<float> ((*box)[3]));
 }
 
+std::optional<juce::var> EditorUnderTest::answerAfterUnanswered (const juce::String& unanswered, const juce::String& expression)
+{
+    struct Answer
+    {
+        std::mutex lock;
+        std::optional<juce::var> value;
+    };
+
+    auto answer = std::make_shared<Answer>();
+
+    const auto sent = e2e::onMessageThread ([&] {
+        auto* webView = findWebView();
+
+        if (webView == nullptr)
+            return false;
+
+        webView->evaluateJavascript (unanswered, nullptr);
+        webView->evaluateJavascript (expression, [answer] (juce::WebBrowserComponent::EvaluationResult result) {
+            const std::scoped_lock l (answer->lock);
+            answer->value = result.getResult() != nullptr ? *result.getResult() : juce::var();
+        });
+        return true;
+    });
+
+    if (! sent)
+        return std::nullopt;
+
+    for (int waited = 0; waited < 3000; waited += 20)
+    {
+        {
+            const std::scoped_lock l (answer->lock);
+
+            if (answer->value.has_value())
+                return answer->value;
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    return std::nullopt;
+}
+
 juce::String EditorUnderTest::askText (const juce::String& expression)
 {
     return ask (expression).value_or (juce::var()).toString();

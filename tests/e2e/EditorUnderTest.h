@@ -59,6 +59,9 @@ public:
     // Evaluates `expression` in the page and returns its value; nothing if the page gave no
     // answer in time. Answers that the web view hands to the wrong caller are asked again.
     std::optional<juce::var> ask (const juce::String& expression, int timeoutMs = 10000);
+    // Evaluates `unanswered` with no callback and, in the same go, `expression` with one; the
+    // answer handed to that callback, nothing if none came in time. Not asked again.
+    std::optional<juce::var> answerAfterUnanswered (const juce::String& unanswered, const juce::String& expression);
     // The answer as text, empty if there was none.
     juce::String askText (const juce::String& expression);
     // Asks until the page answers `expected`; a failure naming both if it has not within `timeoutMs`.

@@ -83,6 +83,22 @@ TEST (PageExchange, StartsInOrderAndFitsTheWindow)
     EXPECT_NEAR (stage->getWidth(), 728.0f, 1.0f);
 }
 
+// A script run for its effect alone gets no answer, so the next caller gets its own: the web
+// view hands each answer to the oldest caller still waiting.
+TEST (PageExchange, AnswersGoToTheirOwnCaller)
+{
+    EditorUnderTest editor;
+    ASSERT_TRUE (editor.waitForPage());
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto own = "answer " + juce::String (i);
+        const auto answer = editor.answerAfterUnanswered ("'not this one'", juce::JSON::toString (own));
+        ASSERT_TRUE (answer.has_value()) << "no answer to the second script";
+        EXPECT_EQ (answer->toString(), own);
+    }
+}
+
 TEST (PageExchange, HostChangeReachesThePageDisplay)
 {
     EditorUnderTest editor;
