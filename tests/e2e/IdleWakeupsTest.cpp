@@ -37,8 +37,8 @@ TEST (IdleWakeups, anIdleEditorsProgramWakesAboutAsOftenAsTheEditorTicks)
         wakes += perSecond;
     }
 
-    // The editor ticks 30 times a second, and a tick wakes the timer thread, the message thread
-    // and the thread that reads the web view's answers two or three times each: about 180 in
-    // all. A window on a 100 Hz timer alone adds some 300.
+    // The editor ticks 30 times a second, and a tick wakes the timer thread two or three times
+    // and the message thread once: about 120 in all. A window on a 100 Hz timer alone adds some
+    // 300.
     EXPECT_LT (wakes, 300.0);
 }
