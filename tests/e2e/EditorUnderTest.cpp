@@ -150,59 +150,75 @@ juce::Point<int> EditorUnderTest::onScreen (juce::Point<float> pagePoint)
     return getWebViewOnScreen().getPosition() + pagePoint.roundToInt();
 }
 
+// An answer that the web view hands to a callback on the message thread, for the test thread.
+struct EditorUnderTest::Answer
+{
+    // The answer, once it has come; nothing if none came within 3 s.
+    std::optional<juce::var> wait()
+    {
+        for (int waited = 0; waited < 3000; waited += 20)
+        {
+            {
+                const std::scoped_lock l (lock);
+
+                if (value.has_value())
+                    return value;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+
+        return std::nullopt;
+    }
+
+    std::mutex lock;
+    std::optional<juce::var> value;
+};
+
+std::shared_ptr<EditorUnderTest::Answer> EditorUnderTest::evaluate (const juce::String& script, const juce::String& unansweredBefore)
+{
+    auto answer = std::make_shared<Answer>();
+
+    const auto sent = e2e::onMessageThread ([&] {
+        auto* webView = findWebView();
+
+        if (webView == nullptr)
+            return false;
+
+        if (unansweredBefore.isNotEmpty())
+            webView->evaluateJavascript (unansweredBefore, nullptr);
+
+        webView->evaluateJavascript (script, [answer] (juce::WebBrowserComponent::EvaluationResult result) {
+            const std::scoped_lock l (answer->lock);
+            answer->value = result.getResult() != nullptr ? *result.getResult() : juce::var();
+        });
+        return true;
+    });
+
+    return sent ? answer : nullptr;
+}
+
 std::optional<juce::var> EditorUnderTest::ask (const juce::String& expression, int timeoutMs)
 {
-    struct Answer
-    {
-        std::mutex lock;
-        std::optional<juce::var> value;
-    };
-
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
 
     while (juce::Time::getMillisecondCounter() < end)
     {
         const auto question = nextQuestion++;
-        auto answer = std::make_shared<Answer>();
-        const auto script = "JSON.stringify ({ q: " + juce::String (question) + ", a: (() => (" + expression + ")) () })";
+        const auto answer = evaluate ("JSON.stringify ({ q: " + juce::String (question) + ", a: (() => (" + expression + ")) () })");
 
-        const auto sent = e2e::onMessageThread ([&] {
-            auto* webView = findWebView();
-
-            if (webView == nullptr)
-                return false;
-
-            webView->evaluateJavascript (script, [answer] (juce::WebBrowserComponent::EvaluationResult result) {
-                const std::scoped_lock l (answer->lock);
-                answer->value = result.getResult() != nullptr ? *result.getResult() : juce::var();
-            });
-            return true;
-        });
-
-        if (! sent)
+        if (answer == nullptr)
             return std::nullopt;
 
-        for (int waited = 0; waited < 3000; waited += 20)
+        if (const auto got = answer->wait())
         {
-            std::optional<juce::var> got;
+            const auto parsed = juce::JSON::parse (got->toString());
 
-            {
-                const std::scoped_lock l (answer->lock);
-                got = answer->value;
-            }
-
-            if (got.has_value())
-            {
-                const auto parsed = juce::JSON::parse (got->toString());
-
-                if (static_cast<int> (parsed["q"]) == question)
-                    return parsed["a"];
-
-                break; // someone else's answer: ask again
-            }
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            if (static_cast<int> (parsed["q"]) == question)
+                return parsed["a"];
         }
+
+        // No answer, or someone else's: ask again.
     }
 
     return std::nullopt;
@@ -222,44 +238,8 @@ std::optional<juce::Rectangle<float>> EditorUnderTest::boxOf (const juce::String
 
 std::optional<juce::var> EditorUnderTest::answerAfterUnanswered (const juce::String& unanswered, const juce::String& expression)
 {
-    struct Answer
-    {
-        std::mutex lock;
-        std::optional<juce::var> value;
-    };
-
-    auto answer = std::make_shared<Answer>();
-
-    const auto sent = e2e::onMessageThread ([&] {
-        auto* webView = findWebView();
-
-        if (webView == nullptr)
-            return false;
-
-        webView->evaluateJavascript (unanswered, nullptr);
-        webView->evaluateJavascript (expression, [answer] (juce::WebBrowserComponent::EvaluationResult result) {
-            const std::scoped_lock l (answer->lock);
-            answer->value = result.getResult() != nullptr ? *result.getResult() : juce::var();
-        });
-        return true;
-    });
-
-    if (! sent)
-        return std::nullopt;
-
-    for (int waited = 0; waited < 3000; waited += 20)
-    {
-        {
-            const std::scoped_lock l (answer->lock);
-
-            if (answer->value.has_value())
-                return answer->value;
-        }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return std::nullopt;
+    const auto answer = evaluate (expression, unanswered);
+    return answer != nullptr ? answer->wait() : std::nullopt;
 }
 
 juce::String EditorUnderTest::askText (const juce::String& expression)

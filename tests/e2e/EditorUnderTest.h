@@ -9,6 +9,7 @@
 #include "TolvaneAudioProcessor.h"
 #include "TolvaneAudioProcessorEditor.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -110,6 +111,10 @@ private:
     };
 
     juce::WebBrowserComponent* findWebView() const;
+    struct Answer;
+    // Evaluates `unansweredBefore` (if any) with no callback and then `script` with one, both in
+    // one go on the message thread; null if there is no web view.
+    std::shared_ptr<Answer> evaluate (const juce::String& script, const juce::String& unansweredBefore = {});
     std::optional<juce::WebBrowserComponent::Resource> serve (const juce::String& path);
 
     std::unique_ptr<TolvaneAudioProcessor> processor;
