@@ -154,7 +154,7 @@ test('the preset window covers the card above everything else', async () => {
     const z = s => getComputedStyle(document.querySelector(s)).zIndex;
     return { x: r.x, y: r.y, w: r.width, h: r.height, focus: document.activeElement.id,
              layers: [getComputedStyle(document.querySelector('.unit'), '::before').zIndex,
-                      getComputedStyle(document.querySelector('.unit'), '::after').zIndex,
+                      z('.band'),
                       z('#k-time'), z('#grip'), z('.more'), z('#pwin')] };
   });
   near(w.x, before.card.x + 1, 'window left');
