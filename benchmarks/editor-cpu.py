@@ -28,6 +28,8 @@ import sys
 import tempfile
 import time
 
+import virtual_display
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TICK = os.sysconf("SC_CLK_TCK")
 PROGRAMS = {
@@ -82,12 +84,7 @@ def measure(program, seconds, settle, reduced_motion):
         (home / ".config/gtk-3.0").mkdir(parents=True)
         (home / ".config/gtk-3.0/settings.ini").write_text("[Settings]\ngtk-enable-animations=0\n")
 
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    env["DISPLAY"] = ":" + os.read(read_end, 16).decode().strip()
-    os.close(read_end)
+    xvfb, env["DISPLAY"] = virtual_display.start()
     proc = subprocess.Popen([str(program)], env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(settle)

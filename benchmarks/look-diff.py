@@ -22,6 +22,8 @@ import subprocess
 import sys
 import tempfile
 
+import virtual_display
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WIDTH, HEIGHT = 728, 787
 
@@ -144,11 +146,7 @@ def webkit_shots(pages, out, settle):
     (home / "runtime").mkdir(parents=True)
     os.chmod(home / "runtime", 0o700)
     env = dict(os.environ, HOME=str(home), XDG_CACHE_HOME=str(home / ".cache"), XDG_RUNTIME_DIR=str(home / "runtime"))
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    env["DISPLAY"] = ":" + os.read(read_end, 16).decode().strip()
+    xvfb, env["DISPLAY"] = virtual_display.start()
     try:
         subprocess.run(["/usr/bin/python3", str(script), json.dumps(pages), json.dumps(PHASES), str(out), settle],
                        check=True, env=env, timeout=600)

@@ -1,0 +1,30 @@
+"""The benchmarks' virtual display stays up once its number has been read. Xvfb writes the
+number and then a newline, and ends if it cannot write the newline: a reader that took the
+number and closed the pipe at once left about one start in three without an X server, and its
+program ran with no window and no web view.
+
+usage: virtual_display_test.py <the benchmarks folder>"""
+import sys
+import time
+
+sys.path.insert(0, sys.argv[1])
+import virtual_display  # noqa: E402
+
+STARTS = 20
+failures = []
+
+for i in range(STARTS):
+    xvfb, display = virtual_display.start()
+    try:
+        time.sleep(0.2)
+        if xvfb.poll() is not None:
+            failures.append(f"start {i + 1}: Xvfb ended (exit {xvfb.returncode}) after giving display {display}")
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+
+print(f"{STARTS} starts: every display stayed up")
