@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -216,9 +217,17 @@ std::optional<juce::var> EditorUnderTest::ask (const juce::String& expression, i
 
             if (static_cast<int> (parsed["q"]) == question)
                 return parsed["a"];
-        }
 
-        // No answer, or someone else's: ask again.
+            // A script that failed (as before the page is up) answers nothing: asked again
+            // until the page can answer. An answer to another question is a fault worth telling.
+            if (parsed.hasProperty ("q"))
+                std::cout << "e2e: question " << question << " got the answer to question " << parsed["q"].toString()
+                          << "; asking again" << std::endl;
+        }
+        else
+        {
+            std::cout << "e2e: no answer to question " << question << " within 3 s; asking again" << std::endl;
+        }
     }
 
     return std::nullopt;

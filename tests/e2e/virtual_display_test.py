@@ -16,6 +16,7 @@ failures = []
 for i in range(STARTS):
     xvfb, display = virtual_display.start()
     try:
+        # Xvfb ends at once when it cannot write the newline; this is ample time to see it end.
         time.sleep(0.2)
         if xvfb.poll() is not None:
             failures.append(f"start {i + 1}: Xvfb ended (exit {xvfb.returncode}) after giving display {display}")
