@@ -60,7 +60,13 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
 #if TOLVANE_WIDE_ECHO_PATH
         switch (echoPathWidth)
         {
-            case EchoPathWidth::avx512: EchoStages::runAvx512 (*this, c, x, pending); return;
+            case EchoPathWidth::avx512:
+                if (EchoStages::stepLength (x, pending) >= EchoStages::shortestAvx512Step)
+                {
+                    EchoStages::runAvx512 (*this, c, x, pending);
+                    return;
+                }
+                [[fallthrough]];
             case EchoPathWidth::avx2: EchoStages::runAvx2 (*this, c, x, pending); return;
             case EchoPathWidth::baseline: break;
         }

@@ -33,7 +33,7 @@
 //
 // The stages are defined here, in a header, so that the echo path can be compiled for any
 // x86-64 CPU, for CPUs with AVX2 and for CPUs with AVX-512; the widest the CPU runs is chosen
-// when the engine is prepared.
+// when the engine is prepared, and AVX-512 is left for steps long enough to gain from it.
 struct TolvaneAudioProcessor::EchoStages
 {
     static constexpr int chunkSize = WobbleSine::maxRun;
@@ -463,6 +463,20 @@ struct TolvaneAudioProcessor::EchoStages
 
         return current;
     }
+
+    // The samples a step works on: chunk x's, or when finishing, the longest pending run.
+    static int stepLength (const Chunk* x, const Pending& pending) noexcept
+    {
+        if (x != nullptr)
+            return x->n;
+
+        return std::max (pending.levelling != nullptr ? pending.levelling->n : 0, pending.unlimited.n);
+    }
+
+    // AVX-512's loops pay for their width in set-up and remainders, so a short step (a host's
+    // small block) runs faster as AVX2. Measured on a Sapphire Rapids core: AVX2 is ahead below
+    // about 40 samples, AVX-512 from about 48.
+    static constexpr int shortestAvx512Step = 48;
 
     // The echo path compiled for any x86-64 CPU, and (where the compiler can) for AVX2 and
     // for AVX-512. `x` null finishes the pending chunks.

@@ -119,7 +119,9 @@ struct TolvaneAudioProcessor::BlockControl
     // A panic empties the lines, the filters and the level followers at once.
     static void takePanic (TolvaneAudioProcessor& p) noexcept
     {
-        if (! p.panicRequested.exchange (false))
+        // Looked at before it is taken: an exchange is a full barrier, which every block
+        // would pay for.
+        if (! p.panicRequested.load (std::memory_order_relaxed) || ! p.panicRequested.exchange (false))
             return;
 
         juce::FloatVectorOperations::clear (p.delayLineLeft.getRawDataPointer(), p.delayLineLeft.size());
@@ -130,6 +132,7 @@ struct TolvaneAudioProcessor::BlockControl
         p.limiterFollower.value = 0.0f;
     }
 
+    // Relaxed, like the meters: each value stands alone.
     static void readPlayHead (TolvaneAudioProcessor& p)
     {
         auto* host = p.getPlayHead();
@@ -139,13 +142,15 @@ struct TolvaneAudioProcessor::BlockControl
 
         if (const auto position = host->getPosition())
         {
-            if (const auto bpm = position->getBpm())
-                p.hostBpm.store ((float) *bpm);
+            constexpr auto relaxed = std::memory_order_relaxed;
 
-            p.hostPlaying.store (position->getIsPlaying());
+            if (const auto bpm = position->getBpm())
+                p.hostBpm.store ((float) *bpm, relaxed);
+
+            p.hostPlaying.store (position->getIsPlaying(), relaxed);
 
             if (const auto seconds = position->getTimeInSeconds())
-                p.hostTimeSeconds.store (*seconds);
+                p.hostTimeSeconds.store (*seconds, relaxed);
         }
     }
 
@@ -297,18 +302,20 @@ struct TolvaneAudioProcessor::BlockControl
     }
 
     // Meters hold the block's peak and fall by a factor of 0.8 per block; the Auto Gain's
-    // deepest reduction of the block in dB, floored at -60 (0 when it reduced nothing).
+    // deepest reduction of the block in dB, floored at -60 (0 when it reduced nothing). Each
+    // value stands alone, so the stores need no ordering (and no barrier on every block).
     static void publishMeters (TolvaneAudioProcessor& p, const EchoControls& c) noexcept
     {
-        p.meterLeft.store (juce::jmax (0.8f * p.meterLeft.load(), c.blockPeakLeft));
-        p.meterRight.store (juce::jmax (0.8f * p.meterRight.load(), c.blockPeakRight));
+        constexpr auto relaxed = std::memory_order_relaxed;
+        p.meterLeft.store (juce::jmax (0.8f * p.meterLeft.load (relaxed), c.blockPeakLeft), relaxed);
+        p.meterRight.store (juce::jmax (0.8f * p.meterRight.load (relaxed), c.blockPeakRight), relaxed);
 
         auto reductionDb = 0.0f;
 
         if (c.autoGain && ! (c.blockMinGain >= 1.0f))
             reductionDb = c.blockMinGain > 0.0f ? juce::jmax (-60.0f, 20.0f * std::log10 (c.blockMinGain)) : -60.0f;
 
-        p.gainReductionDb.store (reductionDb);
+        p.gainReductionDb.store (reductionDb, relaxed);
     }
 };
 

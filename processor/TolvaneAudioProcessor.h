@@ -103,7 +103,8 @@ public:
     float saturationNorm = 1.0f;
 
     // The echo path is compiled for any x86-64 CPU, for AVX2 and for AVX-512; prepareToPlay
-    // picks the widest the CPU runs. Every build gives the baseline's output bit for bit.
+    // picks the widest the CPU runs (with AVX-512, short steps still run as AVX2). Every build
+    // gives the baseline's output bit for bit.
     enum class EchoPathWidth
     {
         baseline,

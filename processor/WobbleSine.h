@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // One wobble oscillator's sines, sin(2 pi phase) in double precision, for a run of samples.
 //
@@ -78,12 +80,21 @@ struct WobbleSine
 
         if (phase >= 0x1p-60 && phase < 1.0)
         {
-            int exponent;
-            std::frexp (phase, &exponent);
-            const auto unit = std::ldexp (1.0, exponent - 53);
-            const auto stepUnits = increment / unit;
+            // The unit is 2^(E - 1075) for a phase with biased exponent E, and both it and its
+            // inverse are built from their exponent bits: a call of frexp and ldexp would cost
+            // more than the rest of a small block's wobble. Scaling by a power of two is exact,
+            // so multiplying by the inverse gives the quotients bit for bit.
+            std::uint64_t bits;
+            std::memcpy (&bits, &phase, sizeof (bits));
+            const auto biasedExponent = bits >> 52;
+            const auto unitBits = (biasedExponent - 52) << 52;
+            const auto inverseBits = (2098 - biasedExponent) << 52;
+            double unit, inverse;
+            std::memcpy (&unit, &unitBits, sizeof (unit));
+            std::memcpy (&inverse, &inverseBits, sizeof (inverse));
+            const auto stepUnits = increment * inverse;
             const auto roundedStep = std::nearbyint (stepUnits);
-            const auto end = phase / unit + (double) numSamples * roundedStep;
+            const auto end = phase * inverse + (double) numSamples * roundedStep;
             const auto fraction = std::abs (stepUnits - std::trunc (stepUnits));
 
             if ((fraction < 0.5 || fraction > 0.5) && end < unitsPerBinade)
