@@ -55,6 +55,7 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
     EchoStages::Chunk chunks[2];
     EchoStages::Pending pending;
     auto cursor = writeIndex;
+    const auto chunkLength = EchoStages::evenChunkLength (numSamples);
 
     const auto step = [&] (EchoStages::Chunk* x) {
 #if TOLVANE_WIDE_ECHO_PATH
@@ -82,7 +83,7 @@ void TolvaneAudioProcessor::runEchoPath (juce::AudioBuffer<float>& buffer, EchoC
         // reads only what was written before it. The margin covers rounding in the glide and
         // the rotation; at audio rates the shortest echo is hundreds of samples long.
         const auto shortest = juce::jmin (smoothedDelayLeft, smoothedDelayRight, c.delayTargetSamples) - wobbleReach - 2.0f;
-        x.n = juce::jmin (numSamples - start, EchoStages::chunkSize);
+        x.n = juce::jmin (numSamples - start, chunkLength);
 
         if (! (shortest >= (float) (x.n + 1)))
             x.n = shortest >= 2.0f ? (int) shortest - 1 : 1;

@@ -38,6 +38,17 @@ struct TolvaneAudioProcessor::EchoStages
 {
     static constexpr int chunkSize = WobbleSine::maxRun;
 
+    // The length of a block's chunks, before the delay shortens them. The block's last chunks
+    // run without the pipeline's overlap, so a block is cut into as many as eight chunks (but
+    // none planned shorter than 48 samples nor longer than chunkSize): that leaves less of
+    // its serial work in the open. The length is a multiple of 16 samples, one AVX-512
+    // vector, as loops with a remainder cost more than the extra chunk they would save.
+    static int evenChunkLength (int numSamples) noexcept
+    {
+        const auto count = std::max ((numSamples + chunkSize - 1) / chunkSize, std::min (8, numSamples / 48));
+        return std::min (chunkSize, ((numSamples + count - 1) / count + 15) / 16 * 16);
+    }
+
     // One chunk's signals. The buffer's samples are the input on the way in and the output on
     // the way out. `start` is the line slot of its first sample. `tap` holds each sample's
     // delay, then the sample read at it, then that sample filtered; `echo` the saturated and

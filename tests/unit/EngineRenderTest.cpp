@@ -103,7 +103,7 @@ TEST_P (RenderedSettings, everyBlockSizeGivesTheSameOutputAs512)
 {
     const auto reference = renderHash (GetParam(), 512, wrappingSeconds);
 
-    for (const auto blockSize : { 1, 7, 64, 129, 4096 })
+    for (const auto blockSize : { 1, 7, 64, 129, 192, 4096 })
         EXPECT_EQ (hex (renderHash (GetParam(), blockSize, wrappingSeconds)), hex (reference)) << "block size " << blockSize;
 }
 
