@@ -485,7 +485,7 @@ struct TolvaneAudioProcessor::EchoStages
     }
 
     // AVX-512's loops pay for their width in set-up and remainders, so a short step (a host's
-    // small block) runs faster as AVX2. Measured on a Sapphire Rapids core: AVX2 is ahead below
+    // small block) runs faster as AVX2. Measured on a recent Xeon: AVX2 is ahead below
     // about 40 samples, AVX-512 from about 48.
     static constexpr int shortestAvx512Step = 48;
 
