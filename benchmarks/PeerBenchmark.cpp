@@ -32,7 +32,9 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr double secondsPerMeasurement = 10.0;
+// Short measurements in many rounds: a neighbour's load on a shared machine comes and goes
+// over minutes, and a round's plug-ins are then timed within seconds of each other.
+constexpr double secondsPerMeasurement = 2.0;
 const char* const calfUri = "http://calf.sourceforge.net/plugins/VintageDelay";
 
 // Our parameters by ID with the text a user would type: sync off, 500 ms, feedback 0.7,
@@ -145,7 +147,7 @@ std::vector<double> ratios (const std::vector<double>& a, const std::vector<doub
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto rounds = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 11;
+    const auto rounds = argc > 1 ? juce::jmax (1, std::atoi (argv[1])) : 31;
     const juce::String bundle = argc > 2 ? argv[2] : TOLVANE_VST3_BUNDLE;
 
     juce::VST3PluginFormat vst3;
