@@ -130,17 +130,16 @@ struct TolvaneAudioProcessor::EchoStages
 
         if (! juce::exactlyEqual (c.wobbleDepthSlow, 0.0f) || ! juce::exactlyEqual (c.wobbleDepthFast, 0.0f))
         {
-            float slowL[chunkSize], slowR[chunkSize], fastL[chunkSize], fastR[chunkSize];
             const auto& wobble = p.rateConstants.wobble;
-            wobble[0].run (p.lfoPhase[0], p.wobbleStart[0], slowL, x.n);
-            wobble[1].run (p.lfoPhase[1], p.wobbleStart[1], slowR, x.n);
-            wobble[2].run (p.lfoPhase[2], p.wobbleStart[2], fastL, x.n);
-            wobble[3].run (p.lfoPhase[3], p.wobbleStart[3], fastR, x.n);
+            const auto slowL = wobble[0].run (p.lfoPhase[0], p.wobbleStart[0], x.n);
+            const auto slowR = wobble[1].run (p.lfoPhase[1], p.wobbleStart[1], x.n);
+            const auto fastL = wobble[2].run (p.lfoPhase[2], p.wobbleStart[2], x.n);
+            const auto fastR = wobble[3].run (p.lfoPhase[3], p.wobbleStart[3], x.n);
 
             for (int k = 0; k < x.n; ++k)
             {
-                x.tapL[k] += fastL[k] * c.wobbleDepthFast + slowL[k] * c.wobbleDepthSlow;
-                x.tapR[k] += slowR[k] * c.wobbleDepthSlow + fastR[k] * c.wobbleDepthFast;
+                x.tapL[k] += fastL.at (k) * c.wobbleDepthFast + slowL.at (k) * c.wobbleDepthSlow;
+                x.tapR[k] += slowR.at (k) * c.wobbleDepthSlow + fastR.at (k) * c.wobbleDepthFast;
             }
         }
         else

@@ -12,7 +12,7 @@
 // with tables of cos(k theta) and sin(k theta), built once per sample rate with std::cos and
 // std::sin. Each value is then within a few units of double rounding of std::sin of the phase
 // advanced sample by sample, far below the resolution of the single it is rounded to, and
-// the samples of a run are independent of each other, so the loop vectorises.
+// the samples of a run are independent of each other, so a loop over them vectorises.
 //
 // The exact sine and cosine are also carried from run to run (`Start`) for as long as the
 // tables reach, so that short runs, as in small host blocks, do not each pay for them.
@@ -41,21 +41,28 @@ struct WobbleSine
         }
     }
 
-    // out[k] := single (sin (2 pi phase_k)) for k < numSamples (at most maxRun), where phase_k
-    // is `phase` advanced k times. `start` must have been forgotten, or have been passed to
-    // the run whose phase advanced to this one.
-    void run (double phase, Start& start, float* out, int numSamples) const noexcept
+    // A run of numSamples (at most maxRun) sines: at (k) is single (sin (2 pi phase_k)), where
+    // phase_k is the run's first phase advanced k times. Read in the loop that uses the
+    // values, so that they need no array of their own.
+    struct Run
+    {
+        double sine, cosine;
+        const double* cosines;
+        const double* sines;
+
+        float at (int k) const noexcept { return (float) (sine * cosines[k] + cosine * sines[k]); }
+    };
+
+    // The run starting at `phase`. `start` must have been forgotten, or have been passed to the
+    // run whose phase advanced to this one.
+    Run run (double phase, Start& start, int numSamples) const noexcept
     {
         if (start.age + numSamples > tableLength)
             start = { std::sin (phase * twoPi), std::cos (phase * twoPi), 0 };
 
-        const auto* cosines = cosSteps.data() + start.age;
-        const auto* sines = sinSteps.data() + start.age;
-
-        for (int k = 0; k < numSamples; ++k)
-            out[k] = (float) (start.sine * cosines[k] + start.cosine * sines[k]);
-
+        const Run r { start.sine, start.cosine, cosSteps.data() + start.age, sinSteps.data() + start.age };
         start.age += numSamples;
+        return r;
     }
 
     // A phase in cycles gains its increment per sample and loses 1 when it reaches 1.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 #include <juce_core/juce_core.h>
 
@@ -34,20 +33,19 @@ TEST (WobbleSine, matchesStdSinOfThePhaseAdvancedSampleBySample)
                 std::array<double, 4> phases { start, start, start, start };
                 const std::array<double, 4> increments { increment, increment, increment, increment };
                 auto reference = start;
-                std::vector<float> out (WobbleSine::maxRun);
                 WobbleSine::Start carried;
 
                 for (int run = 0; run < runs; ++run)
                 {
                     const auto n = run % 3 == 0 ? WobbleSine::maxRun : 1 + run % WobbleSine::maxRun;
-                    sine.run (phases[0], carried, out.data(), n);
+                    const auto values = sine.run (phases[0], carried, n);
                     WobbleSine::advance (phases, increments, n);
 
                     for (int k = 0; k < n; ++k)
                     {
                         const auto exact = std::sin (reference * WobbleSine::twoPi);
-                        worst = std::max (worst, std::abs ((double) out[(size_t) k] - (double) (float) exact));
-                        singlesDiffering += juce::exactlyEqual (out[(size_t) k], (float) exact) ? 0 : 1;
+                        worst = std::max (worst, std::abs ((double) values.at (k) - (double) (float) exact));
+                        singlesDiffering += juce::exactlyEqual (values.at (k), (float) exact) ? 0 : 1;
                         ++total;
                         reference = WobbleSine::advance (reference, increment);
                     }
