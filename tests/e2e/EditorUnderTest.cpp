@@ -202,6 +202,15 @@ std::shared_ptr<EditorUnderTest::Answer> EditorUnderTest::evaluate (const juce::
 std::optional<juce::var> EditorUnderTest::ask (const juce::String& expression, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    auto failedScripts = 0;
+
+    // A script that failed in the page (as one does before the page is up) answers with no
+    // value; it is asked again until the page can answer, and the count told once.
+    const auto tellFailed = [&] {
+        if (failedScripts > 0)
+            std::cout << "e2e: the page could not run " << failedScripts << " earlier tries of question "
+                      << nextQuestion - 1 << "; asked again" << std::endl;
+    };
 
     while (juce::Time::getMillisecondCounter() < end)
     {
@@ -209,20 +218,23 @@ std::optional<juce::var> EditorUnderTest::ask (const juce::String& expression, i
         const auto answer = evaluate ("JSON.stringify ({ q: " + juce::String (question) + ", a: (() => (" + expression + ")) () })");
 
         if (answer == nullptr)
-            return std::nullopt;
+            break;
 
         if (const auto got = answer->wait())
         {
             const auto parsed = juce::JSON::parse (got->toString());
 
             if (static_cast<int> (parsed["q"]) == question)
+            {
+                tellFailed();
                 return parsed["a"];
+            }
 
-            // A script that failed (as before the page is up) answers nothing: asked again
-            // until the page can answer. An answer to another question is a fault worth telling.
             if (parsed.hasProperty ("q"))
                 std::cout << "e2e: question " << question << " got the answer to question " << parsed["q"].toString()
                           << "; asking again" << std::endl;
+            else
+                ++failedScripts;
         }
         else
         {
@@ -230,6 +242,7 @@ std::optional<juce::var> EditorUnderTest::ask (const juce::String& expression, i
         }
     }
 
+    tellFailed();
     return std::nullopt;
 }
 

@@ -4,8 +4,8 @@ number and closed the pipe at once left about one start in three without an X se
 program ran with no window and no web view.
 
 usage: virtual_display_test.py <the benchmarks folder>"""
+import subprocess
 import sys
-import time
 
 sys.path.insert(0, sys.argv[1])
 import virtual_display  # noqa: E402
@@ -16,10 +16,12 @@ failures = []
 for i in range(STARTS):
     xvfb, display = virtual_display.start()
     try:
-        # Xvfb ends at once when it cannot write the newline; this is ample time to see it end.
-        time.sleep(0.2)
-        if xvfb.poll() is not None:
-            failures.append(f"start {i + 1}: Xvfb ended (exit {xvfb.returncode}) after giving display {display}")
+        # Xvfb ends at once when it cannot write the newline; 0.2 s is ample time to see it end.
+        try:
+            code = xvfb.wait(timeout=0.2)
+            failures.append(f"start {i + 1}: Xvfb ended (exit {code}) after giving display {display}")
+        except subprocess.TimeoutExpired:
+            pass
     finally:
         xvfb.terminate()
         xvfb.wait()
