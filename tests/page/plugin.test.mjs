@@ -98,3 +98,15 @@ test('resizing the window refits the stage', async () => {
   await page.waitForFunction(() => document.querySelector('#stage').style.transform === 'scale(0.5)');
   await page.context().close();
 });
+
+test('a right-click opens no browser menu in plug-in mode; browser mode keeps the browser\'s', async () => {
+  for (const plugin of [false, true]) {
+    const page = await openPage(browser, { plugin });
+    const cancelled = await page.evaluate(() => ['.unit', '#k-time', 'body'].map(s => {
+      const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
+      return !document.querySelector(s).dispatchEvent(e);
+    }));
+    assert.deepEqual(cancelled, [plugin, plugin, plugin], plugin ? 'plug-in mode' : 'browser mode');
+    await page.context().close();
+  }
+});
