@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""CPU use of the editor while it is open and idle.
+"""CPU use of the editor while it is open and idle, hidden, and shown again.
 
 Starts a program with the editor open on a virtual X display of its own, lets the page settle,
 then measures for a while the CPU time (user + system, from /proc/<pid>/stat) of the program
 and of every process below it: the web view's helper and WebKit's web and network processes.
 It prints each as a share of one core, their sum, and the X server's share beside them (on a
-desktop the server or compositor does that drawing work too). Two programs, one after the
-other: this build's standalone program, and its VST3 plug-in in the test host
+desktop the server or compositor does that drawing work too). It measures three times: with
+the window open; with the program's window hidden as a DAW hides a plug-in window that the
+user closed (unmapped, with the editor kept); and with it shown again. Two programs, one after
+the other: this build's standalone program, and its VST3 plug-in in the test host
 (build/benchmarks/tolvane_editor_host, which loads the bundle from disk as a DAW does). Neither
 plays audio.
 
@@ -37,6 +39,7 @@ PROGRAMS = {
     "vst3": ROOT / "build/benchmarks/tolvane_editor_host",
 }
 ROLES = ["program", "web view helper", "WebKit web process", "WebKit network process", "together"]
+PHASES = ["open", "hidden", "shown again"]
 
 
 def stat(pid):
@@ -73,8 +76,28 @@ def role(pid, s, root):
     return "web view helper"
 
 
+def top_level_window(pid, env):
+    """The program's own window, right below the root, as xdotool names it."""
+    found = subprocess.run(["xdotool", "search", "--pid", str(pid)], env=env, capture_output=True, text=True)
+    for window in found.stdout.split():
+        info = subprocess.run(["xwininfo", "-tree", "-id", window], env=env, capture_output=True, text=True).stdout
+        parent = [line for line in info.splitlines() if "Parent window id:" in line]
+        if parent and "(the root window)" in parent[0]:
+            return window
+    return None
+
+
+def shares_between(before, after, span, root):
+    shares = {r: 0.0 for r in ROLES}
+    for pid, s in after.items():
+        used = s["cpu"] - (before[pid]["cpu"] if pid in before else 0.0)
+        shares[role(pid, s, root)] += 100 * used / span
+        shares["together"] += 100 * used / span
+    return shares
+
+
 def measure(program, seconds, settle, reduced_motion):
-    """One run: the share of one core of each role, and of the X server."""
+    """One run: for each phase, the share of one core of each role, and of the X server."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="tolvane-cpu-"))
     env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
                XDG_CACHE_HOME=str(home / ".cache"), XDG_DATA_HOME=str(home / ".local/share"),
@@ -86,13 +109,24 @@ def measure(program, seconds, settle, reduced_motion):
 
     xvfb, env["DISPLAY"] = virtual_display.start()
     proc = subprocess.Popen([str(program)], env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    phases = {}
     try:
         time.sleep(settle)
-        before, xvfb_before = tree(proc.pid), stat(xvfb.pid)["cpu"]
-        start = time.monotonic()
-        time.sleep(seconds)
-        after, xvfb_after = tree(proc.pid), stat(xvfb.pid)["cpu"]
-        span = time.monotonic() - start
+        window = top_level_window(proc.pid, env)
+        for phase in PHASES:
+            if phase != "open":
+                if window is None:
+                    break
+                action = "windowunmap" if phase == "hidden" else "windowmap"
+                subprocess.run(["xdotool", action, "--sync", window], env=env, check=True)
+                time.sleep(settle / 2)
+            before, xvfb_before = tree(proc.pid), stat(xvfb.pid)["cpu"]
+            start = time.monotonic()
+            time.sleep(seconds)
+            after, xvfb_after = tree(proc.pid), stat(xvfb.pid)["cpu"]
+            span = time.monotonic() - start
+            phases[phase] = shares_between(before, after, span, proc.pid)
+            phases[phase]["X server (beside them)"] = 100 * (xvfb_after - xvfb_before) / span
     finally:
         family = tree(proc.pid)
         proc.send_signal(signal.SIGINT)
@@ -115,16 +149,9 @@ def measure(program, seconds, settle, reduced_motion):
 
     # A program that did not get its page up (it failed to start, its web view did not) is no
     # measurement of an idle editor.
-    if not any(role(pid, s, proc.pid) == "WebKit web process" for pid, s in after.items()):
+    if not any(role(pid, s, proc.pid) == "WebKit web process" for pid, s in family.items()):
         return None
-
-    shares = {r: 0.0 for r in ROLES}
-    for pid, s in after.items():
-        used = s["cpu"] - (before[pid]["cpu"] if pid in before else 0.0)
-        shares[role(pid, s, proc.pid)] += 100 * used / span
-        shares["together"] += 100 * used / span
-    shares["X server (beside them)"] = 100 * (xvfb_after - xvfb_before) / span
-    return shares
+    return phases
 
 
 def main():
@@ -146,24 +173,24 @@ def main():
     motion = " (reduced motion)" if args.reduced_motion else ""
     for name in names:
         title = "standalone program" if name == "standalone" else "VST3 plug-in in the test host"
-        print(f"{title}, editor open and idle, {args.runs} run(s) of {args.seconds:.0f} s{motion}; % of one core:")
+        print(f"{title}, editor idle, {args.runs} run(s) of {args.seconds:.0f} s a phase{motion}; % of one core"
+              + (", medians:" if args.runs > 1 else ":"))
         runs = []
         for i in range(args.runs):
-            shares = measure(PROGRAMS[name], args.seconds, args.settle, args.reduced_motion)
-            if shares is None:
+            phases = measure(PROGRAMS[name], args.seconds, args.settle, args.reduced_motion)
+            if phases is None:
                 print(f"  run {i + 1}: no WebKit web process below the program; left out")
             else:
-                runs.append(shares)
+                runs.append(phases)
         if not runs:
             continue
-        lines = ROLES + ["X server (beside them)"]
-        header = "".join(f"{'run ' + str(i + 1):>8}" for i in range(len(runs)))
-        print(f"  {'':<24}{header}{'median':>8}" if len(runs) > 1 else f"  {'':<24}{'':>8}")
-        for line in lines:
-            values = [r[line] for r in runs]
-            cells = "".join(f"{v:8.2f}" for v in values)
-            median = f"{statistics.median(values):8.2f}" if len(runs) > 1 else ""
-            print(f"  {line:<24}{cells}{median}")
+        measured = [p for p in PHASES if all(p in r for r in runs)]
+        if len(measured) < len(PHASES):
+            print("  the program's window was not found: only the open window is measured")
+        print(f"  {'':<24}" + "".join(f"{p:>13}" for p in measured))
+        for line in ROLES + ["X server (beside them)"]:
+            cells = "".join(f"{statistics.median(r[p][line] for r in runs):13.2f}" for p in measured)
+            print(f"  {line:<24}{cells}")
     return 0
 
 

@@ -60,9 +60,17 @@ void ParameterBridge::pageIsReady()
     lastSentSnapshot.clear();
 }
 
+void ParameterBridge::setPageShown (bool shown)
+{
+    if (shown && ! pageShown)
+        lastSentSnapshot.clear();
+
+    pageShown = shown;
+}
+
 void ParameterBridge::sendMetersAndState()
 {
-    if (! pageReady)
+    if (! pageReady || ! pageShown)
         return;
 
     juce::DynamicObject::Ptr meters = new juce::DynamicObject();

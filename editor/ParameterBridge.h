@@ -18,8 +18,13 @@ public:
     // "ready": from now on the page gets "meters" on every tick and a full "state" on the next.
     void pageIsReady();
 
-    // The tick's page work: "meters", then "state" when the snapshot moved.
+    // The tick's page work: "meters", then "state" when the snapshot moved; nothing while the
+    // page is off the screen.
     void sendMetersAndState();
+
+    // The page went off the screen or came back. Back on it, the next tick sends a full "state":
+    // what changed meanwhile, the tint and negative colours included, is on the page at once.
+    void setPageShown (bool shown);
 
     std::vector<float> takeParameterSnapshot() const;
     void sendStateToPage();
@@ -42,6 +47,7 @@ private:
 
     juce::StringArray touchedParams;
     bool pageReady = false;
+    bool pageShown = true;
     std::vector<float> lastSentSnapshot;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterBridge)

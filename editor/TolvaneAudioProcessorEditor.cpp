@@ -1,5 +1,6 @@
 #include "TolvaneAudioProcessorEditor.h"
 
+#include "HostWindow.h"
 #include "PageResource.h"
 
 TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor& p)
@@ -105,14 +106,39 @@ void TolvaneAudioProcessorEditor::resized()
 void TolvaneAudioProcessorEditor::timerCallback()
 {
     windowSizer.advanceCountdowns();
+    followWindowOnScreen();
     bridge.sendMetersAndState();
+}
+
+void TolvaneAudioProcessorEditor::followWindowOnScreen()
+{
+    // A host may hide the window and keep the editor: the page then neither paints nor takes
+    // "meters" and "state". Hiding the web view tells the browser, which then stops the page's
+    // painting and animation frames, and holds back every event sent to the page.
+    const auto onScreen = HostWindow::isOnScreen (*this);
+
+    if (onScreen == webView.isVisible())
+        return;
+
+    webView.setVisible (onScreen);
+    bridge.setPageShown (onScreen);
+
+    // A list sent while the page was off the screen was dropped, and another program may have
+    // changed the presets meanwhile.
+    if (onScreen && bridge.isPageReady())
+        sendPresetList();
 }
 
 void TolvaneAudioProcessorEditor::giveKeyboardBack()
 {
-    // Taking the focus from the web view lets the host's keyboard shortcuts work again.
+    // Taking the focus from the web view lets the host's keyboard shortcuts work again. Inside
+    // a host's window the editor's own window would keep the keys from the host: they go to
+    // the host's window.
     if (isShowing())
+    {
         grabKeyboardFocus();
+        HostWindow::giveKeyboardToHost (*this);
+    }
 }
 
 void TolvaneAudioProcessorEditor::emitToPage (const juce::Identifier& name, const juce::var& payload)

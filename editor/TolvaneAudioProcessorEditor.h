@@ -38,6 +38,7 @@ public:
 private:
     void timerCallback() override;
     void giveKeyboardBack();
+    void followWindowOnScreen();
     void emitToPage (const juce::Identifier& name, const juce::var& payload);
 
     void savePreset (const juce::var& payload);

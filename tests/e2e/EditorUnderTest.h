@@ -41,6 +41,10 @@ public:
     float rawValue (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
 
     bool isOpen() { return window.isOpen(); }
+    // The window's X window ID (a host that hides its plug-in window unmaps it), and the keys
+    // that reached the window past the editor.
+    juce::String windowId() { return window.nativeWindowId(); }
+    juce::StringArray keysReceivedByTheWindow() { return window.keysReceived(); }
     void close() { window.close(); }
 
     // Does `lastAct` to the editor and closes the window in the same go, with nothing of the

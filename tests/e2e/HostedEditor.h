@@ -36,6 +36,10 @@ public:
     juce::MemoryBlock getState();
 
     bool isOpen() { return window.isOpen(); }
+    // The window's X window ID (a host that hides its plug-in window unmaps it), and the keys
+    // that reached the window past the editor.
+    juce::String windowId() { return window.nativeWindowId(); }
+    juce::StringArray keysReceivedByTheWindow() { return window.keysReceived(); }
     void close() { window.close(); }
     void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct) { window.closeRightAfter (std::move (lastAct)); }
 

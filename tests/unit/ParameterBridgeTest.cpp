@@ -445,6 +445,26 @@ TEST_F (Bridge, changesMadeElsewhereSendAStateCarryingEveryValue)
     EXPECT_EQ (tick(), metersOnly);
 }
 
+TEST_F (Bridge, aPageOffTheScreenGetsNothingAndAFullStateWhenBack)
+{
+    settle();
+    bridge.setPageShown (false);
+    automate (processor, "mix", 0.9f);
+    processor.uiTint = 0.3f;
+    EXPECT_TRUE (tick().isEmpty());
+    EXPECT_TRUE (tick().isEmpty()) << "nothing piles up either";
+
+    bridge.setPageShown (true);
+    EXPECT_EQ (tick(), metersAndState) << "what changed meanwhile, on the first tick back";
+    EXPECT_NEAR ((double) page.last ("state")["mix"], 0.9, 1.0e-6);
+    EXPECT_NEAR ((double) page.last ("state")["tint"], 0.3, 1.0e-6);
+    EXPECT_EQ (tick(), metersOnly);
+
+    // Back on the screen without having left it: no second full "state".
+    bridge.setPageShown (true);
+    EXPECT_EQ (tick(), metersOnly);
+}
+
 TEST_F (Bridge, theTempoIsPartOfTheSnapshot)
 {
     settle();

@@ -17,6 +17,7 @@ void EditorWindow::open (const juce::String& title, std::unique_ptr<juce::AudioP
     window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, juce::DocumentWindow::closeButton);
     window->setContentOwned (editor.release(), true);
     window->setTopLeftPosition (20, 20);
+    window->addKeyListener (&keyLog);
     window->setVisible (true);
     window->toFront (true);
 }
@@ -47,6 +48,25 @@ juce::Rectangle<int> EditorWindow::editorOnScreen()
     return onMessageThread ([this] {
         return window != nullptr ? window->getContentComponent()->getScreenBounds() : juce::Rectangle<int>();
     });
+}
+
+juce::String EditorWindow::nativeWindowId()
+{
+    return onMessageThread ([this] {
+        auto* peer = window != nullptr ? window->getPeer() : nullptr;
+        return peer != nullptr ? juce::String ((juce::pointer_sized_uint) peer->getNativeHandle()) : juce::String();
+    });
+}
+
+juce::StringArray EditorWindow::keysReceived()
+{
+    return onMessageThread ([this] { return keyLog.keys; });
+}
+
+bool EditorWindow::KeyLog::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    keys.add (key.getTextDescription());
+    return true;
 }
 
 std::vector<proc::Process> EditorWindow::webViewProcesses()

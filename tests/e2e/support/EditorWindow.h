@@ -34,10 +34,25 @@ public:
     // The editor's place on the screen (the web view fills it).
     juce::Rectangle<int> editorOnScreen();
 
+    // The window's X window ID, as xdotool takes it: a host that hides its plug-in window
+    // instead of closing it unmaps this, keeping the editor.
+    juce::String nativeWindowId();
+
+    // The keys that reached the window itself, past the editor (a host's shortcuts), by their
+    // descriptions ("spacebar", "D").
+    juce::StringArray keysReceived();
+
     // The web views' helper processes below this program, with WebKit's processes below them.
     static std::vector<proc::Process> webViewProcesses();
 
 private:
+    struct KeyLog : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+        juce::StringArray keys; // on the message thread only
+    };
+
     std::unique_ptr<juce::DocumentWindow> window;
+    KeyLog keyLog;
 };
 } // namespace e2e
