@@ -73,19 +73,19 @@ bool HostWindow::isOnScreen (const juce::Component& editor)
            || attributes.map_state == IsViewable;
 }
 
-bool HostWindow::giveKeyboardToHost (const juce::Component& editor)
+void HostWindow::giveKeyboardToHost (const juce::Component& editor)
 {
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     const auto native = nativeWindowOf (editor);
 
     if (! native.has_value() || isManagedTopLevel (*native))
-        return false;
+        return;
 
     ::Window root = 0;
     auto parent = parentOf (*native, root);
 
     if (parent == 0 || parent == root)
-        return false;
+        return;
 
     // The host's own window: the first one up that the window manager handles, or, with no
     // window manager, the one right below the root.
@@ -105,11 +105,10 @@ bool HostWindow::giveKeyboardToHost (const juce::Component& editor)
 
     if (juce::X11Symbols::getInstance()->xGetWindowAttributes (host.display, host.window, &attributes) == 0
         || attributes.map_state != IsViewable)
-        return false;
+        return;
 
     juce::X11Symbols::getInstance()->xSetInputFocus (host.display, host.window, RevertToParent, CurrentTime);
     juce::X11Symbols::getInstance()->xFlush (host.display);
-    return true;
 }
 
 #else
@@ -119,10 +118,9 @@ bool HostWindow::isOnScreen (const juce::Component& editor)
     return editor.isShowing();
 }
 
-bool HostWindow::giveKeyboardToHost (const juce::Component&)
+void HostWindow::giveKeyboardToHost (const juce::Component&)
 {
     // Elsewhere the keys that the editor leaves go on to the host's window by themselves.
-    return false;
 }
 
 #endif

@@ -13,7 +13,7 @@ namespace HostWindow
 bool isOnScreen (const juce::Component& editor);
 
 // Hands the keyboard to the host's window around the editor when the editor sits inside
-// another program's window (a plug-in in a host's window); false, doing nothing, when the
-// editor's window is a window of its own (the standalone program).
-bool giveKeyboardToHost (const juce::Component& editor);
+// another program's window (a plug-in in a host's window); does nothing when the editor's
+// window is a window of its own (the standalone program).
+void giveKeyboardToHost (const juce::Component& editor);
 } // namespace HostWindow
