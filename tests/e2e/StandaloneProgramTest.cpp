@@ -79,7 +79,7 @@ bool showsPressed (const StandaloneUnderTest& program, const juce::String& selec
 // the editor has sent it the sound: until then the page takes no changes); Bypass is switched
 // on with a click; the program is ended by `signal` and started again. The settings file holds
 // the sound and the window's place, and the page shows both choices again.
-void expectQuitKeepingTheSound (int signal, const juce::String& name)
+void expectQuitKeepingTheSound (int signal, StandaloneUnderTest::Reach reach, const juce::String& name)
 {
     {
         juce::XmlElement sound ("TolvaneDelay");
@@ -103,13 +103,14 @@ void expectQuitKeepingTheSound (int signal, const juce::String& name)
 
         e2e::x::click (PageLayout::get().boxOf ("#bypass", program.getView()).getCentre());
         ASSERT_TRUE (e2e::waitFor ("the page to show Bypass on", [&] { return showsPressed (program, "#bypass"); }))
-            << "what it showed: " << e2e::x::save (e2e::x::capture (program.getWholeWindow()), "standalone-bypass-" + name.toLowerCase()).getFullPathName();
+            << "what it showed: " << e2e::x::save (e2e::x::capture (program.getWholeWindow()), "standalone-bypass-" + name.toLowerCase().replaceCharacter (' ', '-')).getFullPathName();
 
         const auto sent = juce::Time::getMillisecondCounterHiRes();
-        const auto status = program.endBySignal (signal);
+        const auto status = program.endBySignal (signal, reach);
         std::cout << name << ": the program ended " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - sent)
                   << " ms after the signal" << std::endl;
         ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the program quits with status 0: " << status;
+        EXPECT_TRUE (program.webViewProcessesEnd (10000)) << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (program.getWebViewProcesses()));
     }
 
     const auto sound = StandaloneUnderTest::savedSound();
@@ -131,12 +132,13 @@ void expectQuitKeepingTheSound (int signal, const juce::String& name)
     EXPECT_TRUE (e2e::waitFor ("the page to show Normal and Bypass on again", [&] {
         return showsPressed (again, "#mNormal") && showsPressed (again, "#bypass");
     })) << "what it showed: "
-        << e2e::x::save (e2e::x::capture (again.getWholeWindow()), "standalone-after-" + name.toLowerCase()).getFullPathName();
+        << e2e::x::save (e2e::x::capture (again.getWholeWindow()), "standalone-after-" + name.toLowerCase().replaceCharacter (' ', '-')).getFullPathName();
 }
 } // namespace
 
 // A desktop session that ends (SIGTERM), a terminal that closes (SIGHUP), Ctrl-C (SIGINT):
-// each quits the program as closing its window does.
+// each quits the program as closing its window does, whether it reaches the program alone or
+// its web view's processes too.
 TEST (StandaloneSignals, EachQuitsAsClosingTheWindowDoesAndTheSoundIsBackAtTheNextStart)
 {
     ASSERT_TRUE (PageLayout::get().isValid());
@@ -147,11 +149,15 @@ TEST (StandaloneSignals, EachQuitsAsClosingTheWindowDoesAndTheSoundIsBackAtTheNe
         const char* name;
     };
 
-    for (const auto [signal, name] : { Signal { SIGTERM, "SIGTERM" }, Signal { SIGHUP, "SIGHUP" }, Signal { SIGINT, "SIGINT" } })
-    {
-        SCOPED_TRACE (name);
-        expectQuitKeepingTheSound (signal, name);
-    }
+    using Reach = StandaloneUnderTest::Reach;
+
+    for (const auto reach : { Reach::program, Reach::programAndWebView })
+        for (const auto [signal, name] : { Signal { SIGTERM, "SIGTERM" }, Signal { SIGHUP, "SIGHUP" }, Signal { SIGINT, "SIGINT" } })
+        {
+            const auto to = juce::String (name) + (reach == Reach::program ? " to the program" : " to the program and its web view");
+            SCOPED_TRACE (to);
+            expectQuitKeepingTheSound (signal, reach, to);
+        }
 }
 
 // A helper whose program died must end too, not run on (or spin) without it.

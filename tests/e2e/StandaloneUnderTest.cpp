@@ -160,15 +160,20 @@ testing::AssertionResult StandaloneUnderTest::resetToDefaultState()
 
 int StandaloneUnderTest::quit (int timeoutMs)
 {
-    return endBySignal (SIGINT, timeoutMs);
+    return endBySignal (SIGINT, Reach::program, timeoutMs);
 }
 
-int StandaloneUnderTest::endBySignal (int signal, int timeoutMs)
+int StandaloneUnderTest::endBySignal (int signal, Reach reach, int timeoutMs)
 {
     if (program <= 0)
         return -1;
 
     ::kill (program, signal);
+
+    if (reach == Reach::programAndWebView)
+        for (const auto& p : e2e::proc::stillRunning (processes))
+            ::kill (p.pid, signal);
+
     return waitForEnd (timeoutMs);
 }
 

@@ -55,9 +55,18 @@ public:
     // status, or -1 when it did not end within `timeoutMs`.
     int quit (int timeoutMs = 30000);
 
+    // Whom a signal reaches: the program alone (kill <pid>), or the program and its web view's
+    // processes at once, as a desktop session that ends signals every process of the session
+    // and a terminal that closes, or Ctrl-C, every process of the job.
+    enum class Reach
+    {
+        program,
+        programAndWebView
+    };
+
     // Sends `signal` (SIGTERM from a desktop session that ends, SIGHUP from a terminal that
     // closes, SIGINT) and waits for the program's end. Returns as quit() does.
-    int endBySignal (int signal, int timeoutMs = 30000);
+    int endBySignal (int signal, Reach reach = Reach::program, int timeoutMs = 30000);
 
     // A click on the window's close button: the program writes its sound to the settings
     // file and quits. Returns as quit() does.
