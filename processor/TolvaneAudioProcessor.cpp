@@ -1,6 +1,7 @@
 #include "TolvaneAudioProcessor.h"
 
 #include "ParameterLayout.h"
+#include "QuitSignals.h"
 #include "TolvaneAudioProcessorEditor.h"
 
 TolvaneAudioProcessor::TolvaneAudioProcessor()
@@ -51,5 +52,10 @@ bool TolvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // The standalone program's wrapper asks for its processor on the message thread, once
+    // the message loop is set up.
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+        QuitSignals::install();
+
     return new TolvaneAudioProcessor();
 }

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds the plug-in and the standalone program (not the tests and benchmarks),
-# installs the VST3 plug-in into ~/.vst3 (where Linux hosts look for it) and starts the
-# standalone program.
+# Sets up what building and running need (not the tests' tools and npm packages), builds the
+# plug-in and the standalone program (not the tests and benchmarks), installs the VST3
+# plug-in into ~/.vst3 (where Linux hosts look for it) and starts the standalone program.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TOLVANE_BUILD_DIR:-$root/build}"
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --build-only
 "$root/scripts/build.sh" TolvaneDelay_VST3 TolvaneDelay_Standalone
 
 artefacts="$build/TolvaneDelay_artefacts/${TOLVANE_BUILD_TYPE:-Release}"

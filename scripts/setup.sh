@@ -12,6 +12,12 @@
 #    of scripts/juce-patches/, plus the juceaide tool from Debian 12's JUCE 7.0.5
 #    package (the 8.0.6 one needs a newer libc)
 #  - the npm packages of package-lock.json
+#
+# With --build-only (scripts/run.sh) it sets up only what building and running the plug-in
+# and the standalone program need: the page tests' npm packages and the tools that only the
+# tests, the style check and the benchmarks use (Chromium, npm, X input and screenshot tools,
+# trash-cli, clang-format, Calf's plug-ins) are left out. Configuring the build still needs
+# GoogleTest, xvfb-run, Node.js and python3, which CMake looks for.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,6 +25,13 @@ deps="$root/.deps"
 
 die() { echo "setup: $*" >&2; exit 1; }
 say() { echo "setup: $*"; }
+
+build_only=false
+case "${1:-}" in
+    "") ;;
+    --build-only) build_only=true ;;
+    *) die "unknown option: $1 (the only option is --build-only)" ;;
+esac
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"
@@ -28,14 +41,18 @@ as_root() {
 
 # ---------------------------------------------------------------------------
 # Debian packages
+# Building (configuring included) and running.
 apt_packages=(
     build-essential cmake ninja-build pkg-config git ca-certificates patch
     libgtest-dev libgmock-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libgl1-mesa-dev
     libgtk-3-dev libwebkit2gtk-4.1-dev zlib1g-dev libpng-dev libjpeg-dev
-    xvfb xauth xdotool x11-utils imagemagick procps python3 chromium nodejs npm
-    trash-cli zenity clang-format calf-plugins
+    xvfb python3 nodejs zenity
+)
+# The tests, the style check and the benchmarks.
+"$build_only" || apt_packages+=(
+    xauth xdotool x11-utils imagemagick procps chromium npm trash-cli clang-format calf-plugins
 )
 
 missing=()
@@ -43,7 +60,7 @@ for p in "${apt_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 # The machine may have Node.js from elsewhere; only ask apt for it when there is none.
-if command -v node >/dev/null && command -v npm >/dev/null; then
+if command -v node >/dev/null && { "$build_only" || command -v npm >/dev/null; }; then
     filtered=()
     for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
     missing=("${filtered[@]}")
@@ -141,7 +158,7 @@ fi
 
 # ---------------------------------------------------------------------------
 # npm packages (the page tests drive Debian's Chromium through playwright-core)
-if [ -f "$root/package-lock.json" ]; then
+if ! "$build_only" && [ -f "$root/package-lock.json" ]; then
     lock_hash="$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)"
     if [ "$(cat "$root/node_modules/.tolvane-lock-hash" 2>/dev/null)" != "$lock_hash" ]; then
         say "installing npm packages"

@@ -27,6 +27,19 @@ mkdir -p "$HOME"
 say() { echo "walkthrough: $*"; }
 fail() { say "FAIL: $*"; say "logs and home: $work"; exit 1; }
 
+# Its own tools (a virtual display, window search, screenshots), which scripts/run.sh does not
+# set up: it sets up only what building and running need.
+missing=()
+for p in xvfb xdotool imagemagick; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    say "installing the walkthrough's own tools: ${missing[*]}"
+    sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-install-recommends "${missing[@]}" || fail "could not install ${missing[*]}"
+fi
+
 # --- 1. The run command, on a display of its own --------------------------------------------
 # Starts the run command, waits for its window (the first run builds everything), takes a
 # screenshot once the page holds still, then quits the program with Ctrl-C.

@@ -8,7 +8,7 @@ namespace
 {
 // The elements that tests outside this program (the plug-in in the test host, the standalone
 // program) point at, found in the real page at the size a fresh editor opens with.
-const char* const layoutElements[] { "#k-fb", "#k-fb ~ .kval", "#k-mix", "#k-mix ~ .kval", "#mNormal", "#mPP", "#psOpen" };
+const char* const layoutElements[] { "#k-fb", "#k-fb ~ .kval", "#k-mix", "#k-mix ~ .kval", "#mNormal", "#mPP", "#bypass", "#psOpen" };
 
 // The same in the preset window, open, with one preset of the user's saved and the list
 // scrolled to its end: the user's row is the list's last.

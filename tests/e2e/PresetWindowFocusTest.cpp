@@ -1,12 +1,15 @@
 // The preset window in the real web view, driven by the keyboard as a user drives it: Tab
 // goes round the window's own controls (its ✕ included) and never out to the card behind it,
-// Escape closes it and gives the focus back to "Save / Load", and a preset saved into a long
-// list is scrolled into view.
+// and so does Shift+Tab backwards (which WebKitGTK reports as a key of its own, X's
+// ISO_Left_Tab), the rows' ✕ included; Escape closes it and gives the focus back to "Save /
+// Load", and a preset saved into a long list is scrolled into view.
 
 #include "EditorUnderTest.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -72,6 +75,50 @@ TEST_F (PresetWindowFocus, TabGoesRoundTheWindowsControlsAndEscapeGivesTheFocusB
     expected.add ("(outside) psOpen");
     EXPECT_TRUE (editor.waitForAnswer ("String (document.getElementById ('pwin').hidden)", "true", 5000)) << "Escape closes the window";
     EXPECT_TRUE (editor.waitForAnswer (focusins, expected.joinIntoString ("|"), 5000)) << ask (focusins);
+}
+
+TEST_F (PresetWindowFocus, ShiftTabGoesRoundTheWindowsControlsBackwardsAndTabForwardsRowsDeleteButtonsIncluded)
+{
+    // Two presets of the user's give the list rows with a ✕.
+    ask ("(() => { for (const n of ['Alpha', 'Bravo']) { "
+         "document.getElementById ('pwName').value = n; document.getElementById ('pwSave').click(); } }) ()");
+    ASSERT_TRUE (editor.waitForAnswer ("document.getElementById ('pwNote').textContent", "Saved Bravo", 5000))
+        << ask ("document.getElementById ('pwNote').textContent");
+    ASSERT_EQ (ask ("String (document.querySelectorAll ('#pwList .del').length)"), "2");
+
+    e2e::x::click (editor.centreOnScreen ("#pwName"));
+    ASSERT_TRUE (editor.waitForAnswer (activeId, "pwName", 5000));
+
+    const auto all = controls();
+    const auto start = all.indexOf ("pwName");
+    ASSERT_GT (start, 0);
+    const auto deleteButtons = std::count (all.begin(), all.end(), juce::String::fromUTF8 ("✕"));
+    ASSERT_EQ (deleteButtons, 2) << "the rows' ✕ are among the controls: " << all.joinIntoString ("|");
+
+    struct Way
+    {
+        const char* key;
+        int step;
+    };
+
+    // A whole round each way, and one press more: it starts again where it started.
+    for (const auto way : { Way { "shift+Tab", -1 }, Way { "Tab", 1 } })
+    {
+        ASSERT_EQ (ask ("(() => { window.focusins.length = 0; return 'ok'; }) ()"), "ok");
+        juce::StringArray expected;
+
+        for (int i = 1; i <= all.size() + 1; ++i)
+        {
+            e2e::x::key (way.key);
+            expected.add (all[(start + way.step * i + 2 * all.size()) % all.size()]);
+            ASSERT_TRUE (editor.waitForAnswer (focusins, expected.joinIntoString ("|"), 5000))
+                << "after " << i << " presses of " << way.key << " the focus went to " << ask (focusins);
+        }
+
+        // Back to the name field for the other way.
+        e2e::x::key (way.step < 0 ? "Tab" : "shift+Tab");
+        ASSERT_TRUE (editor.waitForAnswer (activeId, "pwName", 5000)) << way.key;
+    }
 }
 
 TEST_F (PresetWindowFocus, APresetSavedIntoALongListIsScrolledIntoView)

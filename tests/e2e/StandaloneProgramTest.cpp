@@ -1,14 +1,23 @@
 // The standalone program as a user runs it: its window shows the page, the page answers real
-// input, and neither quitting nor the program's death leaves the web view's processes behind.
+// input, the signals that end it from outside (a desktop session ending, a terminal closing,
+// Ctrl-C) quit it as closing its window does, keeping its sound for the next start, and
+// neither quitting nor the program's death leaves the web view's processes behind.
 // Only what shows from outside is checked here; the page's traffic with the processor is
 // checked in the editor tests, where the same editor and processor run inside our own program.
 
 #include "PageLayout.h"
 #include "StandaloneUnderTest.h"
 #include "support/MessageThread.h"
+#include "support/Steps.h"
 #include "support/XSession.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <csignal>
+#include <iostream>
+#include <utility>
 
 #include <sys/wait.h>
 
@@ -43,6 +52,112 @@ TEST_F (StandaloneProgram, ShowsThePageAnswersInputAndQuitsCleanly)
     const auto status = program.quit();
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the program quits with status 0: " << status;
     EXPECT_TRUE (program.webViewProcessesEnd (5000)) << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (program.getWebViewProcesses()));
+}
+
+namespace
+{
+// Whether the page shows the toggle `selector` pressed: its underline in the pressed colour
+// (`--violet`, or `--warn` for Bypass) across at least half its width.
+bool showsPressed (const StandaloneUnderTest& program, const juce::String& selector)
+{
+    const auto button = PageLayout::get().boxOf (selector, program.getView());
+    const auto underline = e2e::x::capture (button.withTop (button.getBottom() - 4).withBottom (button.getBottom() + 2));
+
+    if (button.isEmpty() || ! underline.isValid())
+        return false;
+
+    // The underline is 1.5 px high, so its colour shows blended with the card's.
+    const auto coloured = e2e::x::countPixels (underline, [&] (juce::Colour c) {
+        const auto r = c.getRed(), g = c.getGreen(), b = c.getBlue();
+        return selector == "#bypass" ? r > 120 && g < 80 && r > b + b / 4
+                                     : b > 140 && g < 60 && b > r + r / 2;
+    });
+    return coloured > button.getWidth() / 2;
+}
+
+// The program starts with Normal chosen in its settings file (which the page shows only once
+// the editor has sent it the sound: until then the page takes no changes); Bypass is switched
+// on with a click; the program is ended by `signal` and started again. The settings file holds
+// the sound and the window's place, and the page shows both choices again.
+void expectQuitKeepingTheSound (int signal, StandaloneUnderTest::Reach reach, const juce::String& name)
+{
+    {
+        juce::XmlElement sound ("TolvaneDelay");
+        auto* pingPong = sound.createNewChildElement ("PARAM");
+        pingPong->setAttribute ("id", "pingpong");
+        pingPong->setAttribute ("value", 0.0);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (sound, block);
+
+        juce::XmlElement settings ("PROPERTIES");
+        auto* entry = settings.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", "filterState");
+        entry->setAttribute ("val", block.toBase64Encoding());
+        ASSERT_TRUE (settings.writeTo (StandaloneUnderTest::settingsFile()));
+    }
+
+    {
+        StandaloneUnderTest program;
+        ASSERT_TRUE (program.waitForPage()) << "the program's window shows no page";
+        ASSERT_TRUE (e2e::waitFor ("the page to show Normal, from the settings file", [&] { return showsPressed (program, "#mNormal"); }));
+
+        e2e::x::click (PageLayout::get().boxOf ("#bypass", program.getView()).getCentre());
+        ASSERT_TRUE (e2e::waitFor ("the page to show Bypass on", [&] { return showsPressed (program, "#bypass"); }))
+            << "what it showed: " << e2e::x::save (e2e::x::capture (program.getWholeWindow()), "standalone-bypass-" + name.toLowerCase().replaceCharacter (' ', '-')).getFullPathName();
+
+        const auto sent = juce::Time::getMillisecondCounterHiRes();
+        const auto status = program.endBySignal (signal, reach);
+        std::cout << name << ": the program ended " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - sent)
+                  << " ms after the signal" << std::endl;
+        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the program quits with status 0: " << status;
+        EXPECT_TRUE (program.webViewProcessesEnd (10000)) << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (program.getWebViewProcesses()));
+    }
+
+    const auto sound = StandaloneUnderTest::savedSound();
+    ASSERT_NE (sound, nullptr) << "no sound in the settings file: " << StandaloneUnderTest::settingsFile().loadFileAsString();
+
+    for (const auto& [id, value] : { std::pair ("pingpong", 0.0), std::pair ("bypass", 1.0) })
+    {
+        const auto* parameter = sound->getChildByAttribute ("id", id);
+        ASSERT_NE (parameter, nullptr) << sound->toString();
+        EXPECT_EQ (parameter->getDoubleAttribute ("value", -1.0), value) << id << " in the saved sound";
+    }
+
+    const auto settings = juce::XmlDocument::parse (StandaloneUnderTest::settingsFile());
+    ASSERT_NE (settings, nullptr);
+    EXPECT_NE (settings->getChildByAttribute ("name", "windowX"), nullptr) << "the window's place is kept: " << settings->toString();
+
+    StandaloneUnderTest again;
+    ASSERT_TRUE (again.waitForPage()) << "the program's window shows no page at the next start";
+    EXPECT_TRUE (e2e::waitFor ("the page to show Normal and Bypass on again", [&] {
+        return showsPressed (again, "#mNormal") && showsPressed (again, "#bypass");
+    })) << "what it showed: "
+        << e2e::x::save (e2e::x::capture (again.getWholeWindow()), "standalone-after-" + name.toLowerCase().replaceCharacter (' ', '-')).getFullPathName();
+}
+} // namespace
+
+// A desktop session that ends (SIGTERM), a terminal that closes (SIGHUP), Ctrl-C (SIGINT):
+// each quits the program as closing its window does, whether it reaches the program alone or
+// its web view's processes too.
+TEST (StandaloneSignals, EachQuitsAsClosingTheWindowDoesAndTheSoundIsBackAtTheNextStart)
+{
+    ASSERT_TRUE (PageLayout::get().isValid());
+
+    struct Signal
+    {
+        int number;
+        const char* name;
+    };
+
+    using Reach = StandaloneUnderTest::Reach;
+
+    for (const auto reach : { Reach::program, Reach::programAndWebView })
+        for (const auto [signal, name] : { Signal { SIGTERM, "SIGTERM" }, Signal { SIGHUP, "SIGHUP" }, Signal { SIGINT, "SIGINT" } })
+        {
+            const auto to = juce::String (name) + (reach == Reach::program ? " to the program" : " to the program and its web view");
+            SCOPED_TRACE (to);
+            expectQuitKeepingTheSound (signal, reach, to);
+        }
 }
 
 // A helper whose program died must end too, not run on (or spin) without it.

@@ -4,6 +4,8 @@
 #include "support/Steps.h"
 #include "support/XSession.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +56,14 @@ StandaloneUnderTest::StandaloneUnderTest (Start start)
 
     if (program == 0)
     {
+        // As a desktop or a terminal starts it: no signal blocked or ignored from the test runner.
+        sigset_t none;
+        sigemptyset (&none);
+        sigprocmask (SIG_SETMASK, &none, nullptr);
+
+        for (const auto signal : { SIGTERM, SIGHUP, SIGINT })
+            ::signal (signal, SIG_DFL);
+
         if (start == Start::fromItsFolder && chdir (folder.c_str()) != 0)
             _exit (127);
 
@@ -150,10 +160,20 @@ testing::AssertionResult StandaloneUnderTest::resetToDefaultState()
 
 int StandaloneUnderTest::quit (int timeoutMs)
 {
+    return endBySignal (SIGINT, Reach::program, timeoutMs);
+}
+
+int StandaloneUnderTest::endBySignal (int signal, Reach reach, int timeoutMs)
+{
     if (program <= 0)
         return -1;
 
-    ::kill (program, SIGINT);
+    ::kill (program, signal);
+
+    if (reach == Reach::programAndWebView)
+        for (const auto& p : e2e::proc::stillRunning (processes))
+            ::kill (p.pid, signal);
+
     return waitForEnd (timeoutMs);
 }
 
@@ -202,4 +222,20 @@ juce::File StandaloneUnderTest::settingsFile()
 {
     // JUCE's standalone programs keep it in ~/.config whatever XDG_CONFIG_HOME says.
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Tolvane Delay.settings");
+}
+
+std::unique_ptr<juce::XmlElement> StandaloneUnderTest::savedSound()
+{
+    const auto settings = juce::XmlDocument::parse (settingsFile());
+
+    if (settings == nullptr)
+        return {};
+
+    juce::MemoryBlock state;
+
+    for (const auto* entry : settings->getChildIterator())
+        if (entry->getStringAttribute ("name") == "filterState")
+            state.fromBase64Encoding (entry->getStringAttribute ("val"));
+
+    return juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
 }

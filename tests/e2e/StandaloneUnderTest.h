@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <vector>
 
 // The standalone program started as a user starts it, in this run's temporary home, with its
@@ -50,10 +51,22 @@ public:
     const std::vector<e2e::proc::Process>& getHelpers() const { return helpers; }
     const std::vector<e2e::proc::Process>& getWebViewProcesses() const { return processes; }
 
-    // Ctrl-C, as in a terminal: the program's normal quit. Returns its wait status, or -1 when
-    // it did not end within `timeoutMs`. (JUCE quits at once on Ctrl-C on Linux: the sound is
-    // not written to the settings file.)
+    // Ctrl-C, as in a terminal: the program quits as closing its window does. Returns its wait
+    // status, or -1 when it did not end within `timeoutMs`.
     int quit (int timeoutMs = 30000);
+
+    // Whom a signal reaches: the program alone (kill <pid>), or the program and its web view's
+    // processes at once, as a desktop session that ends signals every process of the session
+    // and a terminal that closes, or Ctrl-C, every process of the job.
+    enum class Reach
+    {
+        program,
+        programAndWebView
+    };
+
+    // Sends `signal` (SIGTERM from a desktop session that ends, SIGHUP from a terminal that
+    // closes, SIGINT) and waits for the program's end. Returns as quit() does.
+    int endBySignal (int signal, Reach reach = Reach::program, int timeoutMs = 30000);
 
     // A click on the window's close button: the program writes its sound to the settings
     // file and quits. Returns as quit() does.
@@ -65,6 +78,8 @@ public:
 
     // The settings file that the program writes on quitting, with the sound in "filterState".
     static juce::File settingsFile();
+    // The sound in it: the processor's state, null when there is none.
+    static std::unique_ptr<juce::XmlElement> savedSound();
 
 private:
     int waitForEnd (int timeoutMs);

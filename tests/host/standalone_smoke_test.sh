@@ -3,9 +3,9 @@
 # a HOME of its own, checks that it stays up for a few seconds with its window open, then
 # asks it to quit and checks that it shuts down cleanly, without a crash or a core dump.
 #
-# The quit request is SIGINT: a JUCE program catches it and quits through its normal
-# shutdown (windows, editor and processor deleted, settings saved). SIGTERM it does not
-# catch, so that would only test the kernel ending the process.
+# The quit request is SIGINT, which the program takes as it takes SIGTERM and SIGHUP: it
+# quits as closing its window does (the sound saved; windows, editor and processor deleted).
+# tests/e2e/StandaloneProgramTest.cpp checks each signal and what is kept.
 #
 # With a second argument, the program's settings file holds a hostile state block first
 # (named as in tests/fixtures/HostileXml.h), which the program restores at start: it must
