@@ -40,7 +40,7 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
 
     // Asked for only now, so that the page first loads at the window's real size.
     webView.goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
-    startTimer (33);
+    startTimer (tickMs);
 }
 
 TolvaneAudioProcessorEditor::~TolvaneAudioProcessorEditor()
@@ -122,6 +122,9 @@ void TolvaneAudioProcessorEditor::followWindowOnScreen()
 
     webView.setVisible (onScreen);
     bridge.setPageShown (onScreen);
+
+    // Off the screen the tick only watches for the window's return: fewer of them cost less.
+    startTimer (onScreen ? tickMs : offScreenTickMs);
 
     // A list sent while the page was off the screen was dropped, and another program may have
     // changed the presets meanwhile.

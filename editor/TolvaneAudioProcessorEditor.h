@@ -35,6 +35,9 @@ public:
 
     static constexpr juce::uint32 backgroundColour = 0xff0e061c;
 
+    // The timer's interval, and its interval while the window is off the screen.
+    static constexpr int tickMs = 33, offScreenTickMs = 100;
+
 private:
     void timerCallback() override;
     void giveKeyboardBack();
