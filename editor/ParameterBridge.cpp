@@ -60,6 +60,12 @@ void ParameterBridge::pageIsReady()
     lastSentSnapshot.clear();
 }
 
+void ParameterBridge::pageGone()
+{
+    endAllGestures();
+    pageReady = false;
+}
+
 void ParameterBridge::sendMetersAndState()
 {
     if (! pageReady)
