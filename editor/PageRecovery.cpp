@@ -1,7 +1,7 @@
 #include "PageRecovery.h"
 
-PageRecovery::PageRecovery (std::function<void()> loadPage, Clock clock)
-    : loadPageAgain (std::move (loadPage)), now (std::move (clock))
+PageRecovery::PageRecovery (std::function<void()> loadPage, std::function<bool()> isShowing, Clock clock)
+    : loadPageAgain (std::move (loadPage)), windowIsShowing (std::move (isShowing)), now (std::move (clock))
 {
 }
 
@@ -15,23 +15,31 @@ void PageRecovery::processEnded()
 
     recentEnds.push_back (time);
 
-    if (recentEnds.size() >= endsBeforeGivingUp)
+    if (recentEnds.size() < endsBeforeGivingUp)
     {
-        givenUp = true;
+        loadPageAgain();
         return;
     }
 
-    loadPageAgain();
+    if (! givenUp)
+    {
+        givenUp = true;
+        wasShowing = windowIsShowing();
+    }
 }
 
-void PageRecovery::windowShowing (bool isShowing)
+void PageRecovery::tick()
 {
+    if (! givenUp)
+        return;
+
+    const auto isShowing = windowIsShowing();
     const auto shownAgain = isShowing && ! wasShowing;
     wasShowing = isShowing;
 
     // Once more only: the ends so far still count, so another one within the minute gives up
     // again at once.
-    if (givenUp && shownAgain)
+    if (shownAgain)
     {
         givenUp = false;
         loadPageAgain();

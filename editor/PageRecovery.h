@@ -8,23 +8,25 @@
 // Brings the page back when a process that shows it ends (the web view's helper or WebKit's
 // web process: killed, crashed, out of memory), while the sound goes on. A page whose processes
 // keep ending is not loaded again and again: after the third end within a minute it is left
-// alone, costing nothing, until the window is next shown, when it is loaded once more. Runs on
-// the message thread only.
+// alone until the window is next shown, when it is loaded once more. Runs on the message
+// thread only.
 class PageRecovery
 {
 public:
     // Milliseconds from any fixed point, as juce::Time::getMillisecondCounter gives them.
     using Clock = std::function<juce::uint32()>;
 
-    explicit PageRecovery (std::function<void()> loadPageAgain, Clock clock = juce::Time::getMillisecondCounter);
+    PageRecovery (std::function<void()> loadPageAgain,
+                  std::function<bool()> windowIsShowing,
+                  Clock clock = juce::Time::getMillisecondCounter);
 
     // A process that shows the page has ended: loads the page again, unless it has ended too
     // often lately.
     void processEnded();
 
-    // Whether the editor shows on the screen now; asked on every tick of the editor's timer.
-    // Given up, the page is loaded once more when the window has been hidden and shows again.
-    void windowShowing (bool isShowing);
+    // On every tick of the editor's timer. Only while given up does it ask whether the window
+    // shows, and it loads the page once more when the window shows again after being hidden.
+    void tick();
 
     bool hasGivenUp() const noexcept { return givenUp; }
 
@@ -33,10 +35,11 @@ public:
 
 private:
     std::function<void()> loadPageAgain;
+    std::function<bool()> windowIsShowing;
     Clock now;
     std::deque<juce::uint32> recentEnds; // times of the ends within the last minute, oldest first
     bool givenUp = false;
-    bool wasShowing = true;
+    bool wasShowing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PageRecovery)
 };

@@ -14,7 +14,16 @@ struct Recovery
 
     juce::uint32 nowMs;
     int loads = 0;
-    PageRecovery recovery { [this] { ++loads; }, [this] { return nowMs; } };
+    bool showing = true;
+    int showingAsked = 0;
+    PageRecovery recovery { [this] { ++loads; }, [this] { ++showingAsked; return showing; }, [this] { return nowMs; } };
+
+    // The window is `shown` or hidden at the editor's next tick.
+    void tickWith (bool shown)
+    {
+        showing = shown;
+        recovery.tick();
+    }
 
     // A process ends `afterMs` after the previous event.
     void endAfter (juce::uint32 afterMs)
@@ -75,39 +84,45 @@ TEST (PageRecovery, countsRightWhenTheMillisecondCounterWrapsAround)
 }
 
 // Given up, it waits for the window to be hidden and shown again, then loads once more; an
-// end soon after that gives up again at once.
+// end soon after that gives up again at once. Until it gives up it never asks about the window.
 TEST (PageRecovery, givenUpItLoadsOnceMoreWhenTheWindowIsNextShown)
 {
     Recovery r;
-    r.recovery.windowShowing (true);
+
+    for (int tick = 0; tick < 100; ++tick)
+        r.tickWith (true);
+
     r.endAfter (100);
     r.endAfter (100);
+    EXPECT_EQ (r.showingAsked, 0) << "while the page comes back, the window is not asked about";
     r.endAfter (100);
     ASSERT_TRUE (r.recovery.hasGivenUp());
     ASSERT_EQ (r.loads, 2);
 
     for (int tick = 0; tick < 100; ++tick)
-        r.recovery.windowShowing (true);
+        r.tickWith (true);
 
-    EXPECT_EQ (r.loads, 2) << "a window that stays on the screen costs nothing";
+    EXPECT_EQ (r.loads, 2) << "a window that stays on the screen does not bring the page back";
 
-    r.recovery.windowShowing (false);
+    r.tickWith (false);
     EXPECT_EQ (r.loads, 2) << "nothing while the window is hidden";
-    r.recovery.windowShowing (true);
+    r.tickWith (true);
     EXPECT_EQ (r.loads, 3) << "shown again: loaded once more";
     EXPECT_FALSE (r.recovery.hasGivenUp());
 
-    r.recovery.windowShowing (false);
-    r.recovery.windowShowing (true);
+    const auto asked = r.showingAsked;
+    r.tickWith (false);
+    r.tickWith (true);
     EXPECT_EQ (r.loads, 3) << "hidden and shown while the page lives: nothing";
+    EXPECT_EQ (r.showingAsked, asked);
 
     r.endAfter (100);
     EXPECT_TRUE (r.recovery.hasGivenUp()) << "ended again within the minute";
     EXPECT_EQ (r.loads, 3);
 
-    r.recovery.windowShowing (false);
+    r.tickWith (false);
     r.nowMs += 120000;
-    r.recovery.windowShowing (true);
+    r.tickWith (true);
     EXPECT_EQ (r.loads, 4);
 
     r.endAfter (1000);
@@ -118,14 +133,14 @@ TEST (PageRecovery, givenUpItLoadsOnceMoreWhenTheWindowIsNextShown)
 TEST (PageRecovery, givenUpWhileHiddenItLoadsWhenTheWindowShows)
 {
     Recovery r;
-    r.recovery.windowShowing (false);
+    r.showing = false;
     r.endAfter (10);
     r.endAfter (10);
     r.endAfter (10);
     ASSERT_TRUE (r.recovery.hasGivenUp());
 
-    r.recovery.windowShowing (false);
+    r.tickWith (false);
     EXPECT_EQ (r.loads, 2);
-    r.recovery.windowShowing (true);
+    r.tickWith (true);
     EXPECT_EQ (r.loads, 3);
 }
