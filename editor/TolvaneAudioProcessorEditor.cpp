@@ -28,7 +28,8 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
                    .withEventListener ("ui", [this] (juce::var payload) { bridge.applyUiFromPage (payload); })
                    .withEventListener ("fit", [this] (juce::var payload) { windowSizer.fitToPageHeight (payload); })
                    .withEventListener ("resize", [this] (juce::var payload) { windowSizer.setScaleFromPage (payload); })
-                   .withResourceProvider (std::move (pageProvider)))
+                   .withResourceProvider (std::move (pageProvider)),
+               [this] { pageProcessEnded(); })
 {
     addAndMakeVisible (webView);
     setWantsKeyboardFocus (true);
@@ -105,7 +106,22 @@ void TolvaneAudioProcessorEditor::resized()
 void TolvaneAudioProcessorEditor::timerCallback()
 {
     windowSizer.advanceCountdowns();
+    pageRecovery.tick();
     bridge.sendMetersAndState();
+}
+
+void TolvaneAudioProcessorEditor::pageProcessEnded()
+{
+    bridge.pageGone();
+    pageRecovery.processEnded();
+}
+
+void TolvaneAudioProcessorEditor::loadPageAgain()
+{
+    // On Linux a helper that has gone is replaced, and its new window goes on top of the
+    // resize corner's.
+    webView.goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    cornerInput.keepAboveWebView();
 }
 
 void TolvaneAudioProcessorEditor::giveKeyboardBack()

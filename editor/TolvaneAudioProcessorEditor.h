@@ -1,6 +1,9 @@
 #pragma once
 
 #include "CornerInputWindow.h"
+#include "OnScreen.h"
+#include "PageRecovery.h"
+#include "PageWebView.h"
 #include "ParameterBridge.h"
 #include "PresetStore.h"
 #include "TolvaneAudioProcessor.h"
@@ -38,6 +41,8 @@ public:
 private:
     void timerCallback() override;
     void giveKeyboardBack();
+    void pageProcessEnded();
+    void loadPageAgain();
     void emitToPage (const juce::Identifier& name, const juce::var& payload);
 
     void savePreset (const juce::var& payload);
@@ -54,7 +59,10 @@ private:
     PresetStore presetStore;
 
     // After everything its listeners and provider call into, so that it goes before them.
-    juce::WebBrowserComponent webView;
+    PageWebView webView;
+
+    // Loads the page again when a process that showed it has ended.
+    PageRecovery pageRecovery { [this] { loadPageAgain(); }, [this] { return isOnScreen (*this); } };
 
     // Linux: the web view's native window kept in place, and the resize corner reachable above
     // it. Last, so that they go before the web view and the editor's window they watch.
