@@ -37,6 +37,7 @@ public:
 
     bool isOpen() { return window.isOpen(); }
     void close() { window.close(); }
+    void setWindowVisible (bool shouldBeVisible) { window.setVisible (shouldBeVisible); }
     void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct) { window.closeRightAfter (std::move (lastAct)); }
 
     // The plug-in's view (the web view fills it) on the screen.
