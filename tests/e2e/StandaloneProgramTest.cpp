@@ -65,11 +65,23 @@ TEST_F (StandaloneProgram, ThePageComesBackAfterAKill)
         return e2e::x::countDifferentPixels (e2e::x::capture (modes), look, 24) < modes.getWidth() * modes.getHeight() / 100;
     };
 
-    // The page starts in ping-pong; the user chooses Normal.
-    const auto pingPong = e2e::x::capture (modes);
-    e2e::x::click (layout.boxOf ("#mNormal", view).getCentre());
+    // A click on a mode, with the pointer moved off the page afterwards, so that no hover shows
+    // in what is compared; what the modes look like once they hold still.
+    const auto choose = [&] (const juce::String& mode) {
+        e2e::x::click (layout.boxOf (mode, view).getCentre());
+        e2e::x::moveTo (view.getBottomRight() + juce::Point<int> (20, 20));
+    };
+    const auto stillLook = [&] {
+        EXPECT_TRUE (e2e::waitFor ("the modes to hold still", e2e::x::holdsStill (modes)));
+        return e2e::x::capture (modes);
+    };
+
+    // The user chooses ping-pong, then Normal.
+    choose ("#mPP");
+    const auto pingPong = stillLook();
+    choose ("#mNormal");
     ASSERT_TRUE (e2e::x::waitForChange (modes, pingPong));
-    const auto normal = e2e::x::capture (modes);
+    const auto normal = stillLook();
 
     auto everyProcess = program.getWebViewProcesses();
 
@@ -96,12 +108,10 @@ TEST_F (StandaloneProgram, ThePageComesBackAfterAKill)
                   << e2e::proc::nameOf (victim) << std::endl;
 
         // Live: it takes clicks again.
-        e2e::x::click (layout.boxOf ("#mPP", view).getCentre());
-        EXPECT_TRUE (e2e::waitFor (
-            "a click on PP to show", [&] { return looksLike (pingPong); }, 10000));
-        e2e::x::click (layout.boxOf ("#mNormal", view).getCentre());
-        EXPECT_TRUE (e2e::waitFor (
-            "a click on Normal to show", [&] { return looksLike (normal); }, 10000));
+        EXPECT_TRUE (e2e::perform (e2e::Step ("click on Ping-pong", [&] { choose ("#mPP"); })
+                                       .until ("the modes to show ping-pong", [&] { return looksLike (pingPong); })));
+        EXPECT_TRUE (e2e::perform (e2e::Step ("click on Normal", [&] { choose ("#mNormal"); })
+                                       .until ("the modes to show Normal", [&] { return looksLike (normal); })));
 
         for (const auto& p : program.getWebViewProcesses())
             everyProcess.push_back (p);
