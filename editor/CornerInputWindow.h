@@ -15,6 +15,9 @@ public:
     explicit CornerInputWindow (juce::AudioProcessorEditor& editorWithCorner);
     ~CornerInputWindow() override;
 
+    // The web view has a new native window, which went on top: come back above it.
+    void keepAboveWebView() { update(); }
+
 private:
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     using juce::ComponentMovementWatcher::componentVisibilityChanged;

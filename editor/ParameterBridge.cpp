@@ -68,6 +68,12 @@ void ParameterBridge::setPageShown (bool shown)
     pageShown = shown;
 }
 
+void ParameterBridge::pageGone()
+{
+    endAllGestures();
+    pageReady = false;
+}
+
 void ParameterBridge::sendMetersAndState()
 {
     if (! pageReady || ! pageShown)

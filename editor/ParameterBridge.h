@@ -18,6 +18,10 @@ public:
     // "ready": from now on the page gets "meters" on every tick and a full "state" on the next.
     void pageIsReady();
 
+    // The page has gone with a process that showed it: the gestures it held end towards the
+    // host, and nothing more is sent until a page loaded again says "ready".
+    void pageGone();
+
     // The tick's page work: "meters", then "state" when the snapshot moved; nothing while the
     // page is off the screen.
     void sendMetersAndState();

@@ -29,7 +29,8 @@ TolvaneAudioProcessorEditor::TolvaneAudioProcessorEditor (TolvaneAudioProcessor&
                    .withEventListener ("ui", [this] (juce::var payload) { bridge.applyUiFromPage (payload); })
                    .withEventListener ("fit", [this] (juce::var payload) { windowSizer.fitToPageHeight (payload); })
                    .withEventListener ("resize", [this] (juce::var payload) { windowSizer.setScaleFromPage (payload); })
-                   .withResourceProvider (std::move (pageProvider)))
+                   .withResourceProvider (std::move (pageProvider)),
+               [this] { pageProcessEnded(); })
 {
     addAndMakeVisible (webView);
     setWantsKeyboardFocus (true);
@@ -107,6 +108,7 @@ void TolvaneAudioProcessorEditor::timerCallback()
 {
     windowSizer.advanceCountdowns();
     followWindowOnScreen();
+    pageRecovery.tick();
     bridge.sendMetersAndState();
 }
 
@@ -130,6 +132,20 @@ void TolvaneAudioProcessorEditor::followWindowOnScreen()
     // changed the presets meanwhile.
     if (onScreen && bridge.isPageReady())
         sendPresetList();
+}
+
+void TolvaneAudioProcessorEditor::pageProcessEnded()
+{
+    bridge.pageGone();
+    pageRecovery.processEnded();
+}
+
+void TolvaneAudioProcessorEditor::loadPageAgain()
+{
+    // On Linux a helper that has gone is replaced, and its new window goes on top of the
+    // resize corner's.
+    webView.goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    cornerInput.keepAboveWebView();
 }
 
 void TolvaneAudioProcessorEditor::giveKeyboardBack()

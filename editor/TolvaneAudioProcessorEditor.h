@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CornerInputWindow.h"
+#include "PageRecovery.h"
+#include "PageWebView.h"
 #include "ParameterBridge.h"
 #include "PresetStore.h"
 #include "TolvaneAudioProcessor.h"
@@ -42,6 +44,8 @@ private:
     void timerCallback() override;
     void giveKeyboardBack();
     void followWindowOnScreen();
+    void pageProcessEnded();
+    void loadPageAgain();
     void emitToPage (const juce::Identifier& name, const juce::var& payload);
 
     void savePreset (const juce::var& payload);
@@ -58,7 +62,11 @@ private:
     PresetStore presetStore;
 
     // After everything its listeners and provider call into, so that it goes before them.
-    juce::WebBrowserComponent webView;
+    PageWebView webView;
+
+    // Loads the page again when a process that showed it has ended. Whether the window shows is
+    // the web view's visible flag, which the tick keeps to the window's place on the screen.
+    PageRecovery pageRecovery { [this] { loadPageAgain(); }, [this] { return webView.isVisible(); } };
 
     // Linux: the web view's native window kept in place, and the resize corner reachable above
     // it. Last, so that they go before the web view and the editor's window they watch.

@@ -18,7 +18,7 @@ const char* const recorder = R"js(<script>
   const bridge = window.__JUCE__.backend;
   const log = window.e2eLog = [];
   for (const n of ['presetList', 'presetLoaded', 'meters', 'state'])
-    bridge.addEventListener(n, p => log.push({ d: 'in', n, p: n === 'meters' ? null : p }));
+    bridge.addEventListener(n, p => log.push({ d: 'in', n, p: n === 'meters' ? null : p, t: Date.now() }));
   const emit = bridge.emitEvent.bind(bridge);
   bridge.emitEvent = (n, p) => { log.push({ d: 'out', n, p }); emit(n, p); };
   const input = window.e2eInput = [];

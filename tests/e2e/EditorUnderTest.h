@@ -46,6 +46,7 @@ public:
     juce::String windowId() { return window.nativeWindowId(); }
     juce::StringArray keysReceivedByTheWindow() { return window.keysReceived(); }
     void close() { window.close(); }
+    void setWindowVisible (bool shouldBeVisible) { window.setVisible (shouldBeVisible); }
 
     // Does `lastAct` to the editor and closes the window in the same go, with nothing of the
     // message loop in between.
@@ -83,8 +84,9 @@ public:
     std::optional<juce::Rectangle<float>> boxOf (const juce::String& selector);
     juce::Point<int> centreOnScreen (const juce::String& selector);
 
-    // The recorder's events since the page loaded: { d: "in" | "out", n: name, p: payload }
-    // ("meters" payloads are left out).
+    // The recorder's events since the page loaded: { d: "in" | "out", n: name, p: payload },
+    // with the time of arrival of those that came in as t (ms since 1970; "meters" payloads
+    // are left out).
     juce::Array<juce::var> recordedEvents();
     // The names of the recorded events one way, from the `from`th recorded event on.
     juce::StringArray recordedNames (const juce::String& direction, int from = 0);

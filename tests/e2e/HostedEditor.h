@@ -41,6 +41,7 @@ public:
     juce::String windowId() { return window.nativeWindowId(); }
     juce::StringArray keysReceivedByTheWindow() { return window.keysReceived(); }
     void close() { window.close(); }
+    void setWindowVisible (bool shouldBeVisible) { window.setVisible (shouldBeVisible); }
     void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct) { window.closeRightAfter (std::move (lastAct)); }
 
     // The plug-in's view (the web view fills it) on the screen.

@@ -14,6 +14,14 @@
 
 namespace
 {
+using e2e::proc::WebViewProcess;
+
+// The one live process of that kind of the plug-in's web view; 0 while there is none.
+int pidOf (WebViewProcess which)
+{
+    return e2e::proc::pidOf (which, getpid());
+}
+
 class PluginWindow : public PluginWindowFixture
 {
 protected:
@@ -147,31 +155,115 @@ TEST_F (PluginWindow, ClosingEndsTheHeldGestureWritesTheScaleAndLeavesNoProcess)
         << e2e::proc::describe (e2e::proc::stillRunning (processes));
 }
 
-TEST_F (PluginWindow, HelperDeathLeavesTheHostRunning)
+// The web view's helper, or WebKit's web process below it, is killed (as the kernel's
+// out-of-memory killer does) while the page holds a gesture: the host sees the gesture end and
+// keeps processing audio, and the page comes back showing what the host changed meanwhile.
+TEST_F (PluginWindow, ThePageComesBackAfterAKillWithTheHostsValues)
 {
-    const auto helpers = e2e::proc::webViewHelpersOf (getpid());
-    ASSERT_EQ (helpers.size(), 1u) << e2e::proc::describe (helpers);
-    const auto processes = editor.webViewProcesses();
-
     e2e::AudioThread audio (editor.getPlugin(), false);
     ASSERT_TRUE (e2e::waitFor ("the audio thread to process 10 blocks", [&] { return audio.blocks() >= 10; }));
-    ASSERT_EQ (kill (helpers[0].pid, SIGKILL), 0);
+
+    // The Mix knob as the page draws it at 0.4 (its default) and at 1.
+    const auto knob = box ("#k-mix").expanded (6);
+    const auto knobAt04 = e2e::x::capture (knob);
+    editor.setParameter ("mix", 1.0f);
+    const auto knobAt1 = waitForChange (knob, knobAt04, false);
+    editor.setParameter ("mix", 0.4f);
+    waitForChange (knob, knobAt04, true);
+
+    const auto looksLike = [&] (const juce::Image& look) {
+        return e2e::x::countDifferentPixels (e2e::x::capture (knob), look, 24) < knob.getWidth() * knob.getHeight() / 100;
+    };
+
+    auto everyProcess = editor.webViewProcesses();
+
+    for (const auto victim : { WebViewProcess::webProcess, WebViewProcess::helper })
+    {
+        SCOPED_TRACE (e2e::proc::nameOf (victim));
+        const auto victimPid = pidOf (victim);
+        ASSERT_NE (victimPid, 0) << e2e::proc::describe (editor.webViewProcesses());
+
+        editor.clearGestures();
+        e2e::x::pressAt (box ("#k-fb").getCentre());
+        ASSERT_TRUE (e2e::waitFor (
+            "the host to see \"begin fb\"", [&] { return editor.getGestures().contains ("begin fb"); }, 5000));
+
+        const auto blocksAtKill = audio.blocks();
+        const auto killedAt = juce::Time::getMillisecondCounter();
+        ASSERT_EQ (kill (victimPid, SIGKILL), 0);
+        editor.setParameter ("mix", 1.0f);
+
+        EXPECT_TRUE (e2e::waitFor (
+            "the host to see the held gesture end", [&] { return editor.getGestures().contains ("end fb"); }, 5000))
+            << editor.getGestures().joinIntoString (", ");
+        e2e::x::release();
+
+        ASSERT_TRUE (e2e::waitFor (
+            "the page to come back with Mix at 1", [&] { return pidOf (victim) != 0 && pidOf (victim) != victimPid && looksLike (knobAt1); }, 30000))
+            << "the view: " << e2e::x::save (e2e::x::capture (editor.getViewOnScreen()), "plugin-window-not-back").getFullPathName();
+        std::cout << "the page was back " << juce::Time::getMillisecondCounter() - killedAt << " ms after the kill of " << e2e::proc::nameOf (victim) << std::endl;
+        EXPECT_TRUE (e2e::waitFor ("the page to show as the ready editor shows it", layout.showsTheReadyPage ([this] { return editor.getViewOnScreen(); }), 10000));
+        EXPECT_EQ (editor.getGestures(), juce::StringArray ("begin fb", "end fb")) << "the new page touched no parameter";
+
+        // It is live: it follows the host again.
+        editor.setParameter ("mix", 0.4f);
+        EXPECT_TRUE (e2e::waitFor (
+            "the page to show Mix back at 0.4", [&] { return looksLike (knobAt04); }, 10000));
+        EXPECT_GT (audio.blocks() - blocksAtKill, 10) << "audio kept running";
+
+        for (const auto& p : editor.webViewProcesses())
+            everyProcess.push_back (p);
+    }
+
+    editor.close();
+    EXPECT_TRUE (e2e::waitFor (
+        "the web view's processes, old and new, to end", [&] { return e2e::proc::stillRunning (everyProcess).empty(); }, 5000))
+        << e2e::proc::describe (e2e::proc::stillRunning (everyProcess));
+}
+
+// WebKit's web process dies three times within seconds: the third time the page is left alone,
+// and the host goes on, until the host shows the window again.
+TEST_F (PluginWindow, AWebProcessThatKeepsDyingIsLeftAloneUntilTheWindowIsShownAgain)
+{
+    e2e::AudioThread audio (editor.getPlugin(), false);
+    ASSERT_TRUE (e2e::waitFor ("the audio thread to process 10 blocks", [&] { return audio.blocks() >= 10; }));
+
+    for (int death = 1; death <= 3; ++death)
+    {
+        const auto webProcess = pidOf (WebViewProcess::webProcess);
+        ASSERT_NE (webProcess, 0) << "death " << death << ": " << e2e::proc::describe (editor.webViewProcesses());
+        ASSERT_EQ (kill (webProcess, SIGKILL), 0);
+
+        if (death < 3)
+        {
+            ASSERT_TRUE (e2e::waitFor (
+                "a new web process", [&] { return pidOf (WebViewProcess::webProcess) != 0 && pidOf (WebViewProcess::webProcess) != webProcess; }, 10000));
+        }
+    }
 
     const auto blocksAtKill = audio.blocks();
-    editor.setParameter ("mix", 0.9f);
-    e2e::watchFor (3000); // the span over which audio blocks are counted
-    EXPECT_GT (audio.blocks() - blocksAtKill, 200) << "audio kept running";
+    const auto cpuAtKill = e2e::proc::cpuSecondsByProcess (getpid());
+    editor.setParameter ("mix", 1.0f);
+    e2e::watchFor (3000); // the span over which web processes, CPU use and audio blocks are counted
 
-    const auto start = juce::Time::getMillisecondCounter();
-    editor.close();
-    std::cout << "closing with a dead helper took " << juce::Time::getMillisecondCounter() - start << " ms" << std::endl;
+    const auto cpuShare = e2e::proc::cpuSecondsBetween (cpuAtKill, e2e::proc::cpuSecondsByProcess (getpid())) / 3.0;
+    std::cout << "CPU use of the host and its processes with the page given up: " << juce::roundToInt (cpuShare * 100.0) << "% of a core" << std::endl;
+    EXPECT_LT (cpuShare, 0.6);
+    EXPECT_EQ (pidOf (WebViewProcess::webProcess), 0) << "no new web process: " << e2e::proc::describe (editor.webViewProcesses());
+    EXPECT_GT (audio.blocks() - blocksAtKill, 200) << "audio kept running: about 300 blocks in 3 s";
+    e2e::x::save (e2e::x::capture (editor.getViewOnScreen()), "plugin-window-given-up");
 
-    const auto blocksAtClose = audio.blocks();
+    // The host hides the window and shows it again: the page comes back once more.
+    const auto knob = box ("#k-mix").expanded (6);
+    const auto before = e2e::x::capture (knob);
+    editor.setWindowVisible (false);
+    e2e::watchFor (200); // a few of the editor's ticks see the window hidden
+    editor.setWindowVisible (true);
     EXPECT_TRUE (e2e::waitFor (
-        "audio to run on for 30 blocks after closing", [&] { return audio.blocks() - blocksAtClose > 30; }, 5000));
-    EXPECT_TRUE (e2e::waitFor (
-        "the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
-        << e2e::proc::describe (e2e::proc::stillRunning (processes));
+        "a new web process", [&] { return pidOf (WebViewProcess::webProcess) != 0; }, 10000))
+        << e2e::proc::describe (e2e::proc::descendantsOf (getpid()));
+    EXPECT_TRUE (e2e::waitFor ("the page to show as the ready editor shows it", layout.showsTheReadyPage ([this] { return editor.getViewOnScreen(); }), 30000));
+    EXPECT_GT (e2e::x::countDifferentPixels (e2e::x::capture (knob), before, 24), 40) << "Mix at 1, as the host set it";
 }
 
 // JavaScriptCore, loaded with the web view, runs a thread of its own that wakes now and then:

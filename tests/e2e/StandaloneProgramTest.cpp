@@ -166,3 +166,109 @@ TEST_F (StandaloneProgram, WebViewProcessesEndWhenTheProgramIsKilled)
     program.kill();
     EXPECT_TRUE (program.webViewProcessesEnd (5000)) << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (program.getWebViewProcesses()));
 }
+
+// The web view's helper, or WebKit's web process below it, is killed as the kernel's
+// out-of-memory killer does: the page comes back, live, with the mode the user had chosen.
+TEST_F (StandaloneProgram, ThePageComesBackAfterAKill)
+{
+    using e2e::proc::WebViewProcess;
+    const auto view = program.getView();
+    const auto modes = layout.boxOf ("#mNormal", view).getUnion (layout.boxOf ("#mPP", view)).expanded (4);
+    const auto looksLike = [&] (const juce::Image& look) {
+        return e2e::x::countDifferentPixels (e2e::x::capture (modes), look, 24) < modes.getWidth() * modes.getHeight() / 100;
+    };
+
+    // A click on a mode, with the pointer moved off the page afterwards, so that no hover shows
+    // in what is compared; what the modes look like once they hold still.
+    const auto choose = [&] (const juce::String& mode) {
+        e2e::x::click (layout.boxOf (mode, view).getCentre());
+        e2e::x::moveTo (view.getBottomRight() + juce::Point<int> (20, 20));
+    };
+    const auto stillLook = [&] {
+        EXPECT_TRUE (e2e::waitFor ("the modes to hold still", e2e::x::holdsStill (modes)));
+        return e2e::x::capture (modes);
+    };
+
+    // The user chooses ping-pong, then Normal.
+    choose ("#mPP");
+    const auto pingPong = stillLook();
+    choose ("#mNormal");
+    ASSERT_TRUE (e2e::x::waitForChange (modes, pingPong));
+    const auto normal = stillLook();
+
+    auto everyProcess = program.getWebViewProcesses();
+
+    for (const auto victim : { WebViewProcess::webProcess, WebViewProcess::helper })
+    {
+        SCOPED_TRACE (e2e::proc::nameOf (victim));
+        const auto victimPid = e2e::proc::pidOf (victim, program.getPid());
+        ASSERT_NE (victimPid, 0) << e2e::proc::describe (e2e::proc::descendantsOf (program.getPid()));
+
+        const auto killedAt = juce::Time::getMillisecondCounter();
+        ASSERT_EQ (kill (victimPid, SIGKILL), 0);
+
+        ASSERT_TRUE (e2e::waitFor (
+            "a new " + juce::String (e2e::proc::nameOf (victim)), [&] {
+                const auto now = e2e::proc::pidOf (victim, program.getPid());
+                return now != 0 && now != victimPid;
+            },
+            10000));
+        ASSERT_TRUE (program.waitForPage (30000));
+        EXPECT_TRUE (e2e::waitFor (
+            "the page to show Normal", [&] { return looksLike (normal); }, 10000))
+            << e2e::x::save (e2e::x::capture (program.getView()), "standalone-not-back").getFullPathName();
+        std::cout << "the page was back " << juce::Time::getMillisecondCounter() - killedAt << " ms after the kill of "
+                  << e2e::proc::nameOf (victim) << std::endl;
+
+        // Live: it takes clicks again.
+        EXPECT_TRUE (e2e::perform (e2e::Step ("click on Ping-pong", [&] { choose ("#mPP"); })
+                                       .until ("the modes to show ping-pong", [&] { return looksLike (pingPong); })));
+        EXPECT_TRUE (e2e::perform (e2e::Step ("click on Normal", [&] { choose ("#mNormal"); })
+                                       .until ("the modes to show Normal", [&] { return looksLike (normal); })));
+
+        for (const auto& p : program.getWebViewProcesses())
+            everyProcess.push_back (p);
+    }
+
+    const auto status = program.closeWindow();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    EXPECT_TRUE (e2e::waitFor (
+        "the web view's processes, old and new, to end", [&] { return e2e::proc::stillRunning (everyProcess).empty(); }, 5000))
+        << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (everyProcess));
+}
+
+// WebKit's web process dies three times within seconds: the program leaves the page alone after
+// the third, costing nothing, and still answers its window's close button.
+TEST_F (StandaloneProgram, StopsBringingBackAPageWhoseProcessKeepsDying)
+{
+    using e2e::proc::WebViewProcess;
+
+    for (int death = 1; death <= 3; ++death)
+    {
+        const auto webProcess = e2e::proc::pidOf (WebViewProcess::webProcess, program.getPid());
+        ASSERT_NE (webProcess, 0) << "death " << death << ": " << e2e::proc::describe (e2e::proc::descendantsOf (program.getPid()));
+        ASSERT_EQ (kill (webProcess, SIGKILL), 0);
+
+        if (death < 3)
+        {
+            ASSERT_TRUE (e2e::waitFor (
+                "a new web process", [&] {
+                    const auto now = e2e::proc::pidOf (WebViewProcess::webProcess, program.getPid());
+                    return now != 0 && now != webProcess;
+                },
+                10000));
+        }
+    }
+
+    const auto cpuAtKill = e2e::proc::cpuSecondsByProcess (program.getPid());
+    e2e::watchFor (3000); // the span over which web processes and CPU use are counted
+    const auto cpuShare = e2e::proc::cpuSecondsBetween (cpuAtKill, e2e::proc::cpuSecondsByProcess (program.getPid())) / 3.0;
+    std::cout << "CPU use of the program and its processes with the page given up: " << juce::roundToInt (cpuShare * 100.0)
+              << "% of a core" << std::endl;
+    EXPECT_LT (cpuShare, 0.6);
+    EXPECT_EQ (e2e::proc::pidOf (WebViewProcess::webProcess, program.getPid()), 0) << "no new web process";
+    e2e::x::save (e2e::x::capture (program.getWholeWindow()), "standalone-given-up");
+
+    const auto status = program.closeWindow();
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the program answers its close button: " << status;
+}

@@ -600,3 +600,28 @@ TEST_F (Bridge, panicRaisesTheOneShotFlag)
     EXPECT_TRUE (page.events.empty());
     EXPECT_TRUE (host.calls.isEmpty());
 }
+
+// A page that goes with its process (killed, crashed) leaves no gesture open, and nothing is
+// sent to the web view until a page loaded again says "ready", when a full "state" follows.
+TEST_F (Bridge, aPageThatGoesEndsItsGesturesAndHearsNothingUntilTheNextReady)
+{
+    settle();
+    touch (R"({"key": "fb", "on": true})");
+    touch (R"({"key": "mode", "on": true})");
+    host.calls.clear();
+
+    bridge.pageGone();
+    EXPECT_EQ (host.calls, juce::StringArray ({ "end fb", "end pingpong" }));
+    EXPECT_TRUE (bridge.getTouchedParams().isEmpty());
+    EXPECT_FALSE (bridge.isPageReady());
+
+    automate (processor, "mix", 0.9f);
+    EXPECT_TRUE (tick().isEmpty());
+    EXPECT_TRUE (tick().isEmpty());
+
+    host.calls.clear();
+    bridge.pageIsReady();
+    EXPECT_EQ (tick(), metersAndState);
+    EXPECT_NEAR (static_cast<double> (page.last ("state")["mix"]), 0.9, 1.0e-6) << "the value the host set while the page was gone";
+    EXPECT_TRUE (host.calls.isEmpty()) << "a page loaded again touches no parameter";
+}

@@ -32,6 +32,11 @@ void EditorWindow::close()
     onMessageThread ([this] { window = nullptr; }, "closing the editor");
 }
 
+void EditorWindow::setVisible (bool shouldBeVisible)
+{
+    onMessageThread ([&] { window->setVisible (shouldBeVisible); }, shouldBeVisible ? "showing the window" : "hiding the window");
+}
+
 void EditorWindow::closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct)
 {
     onMessageThread ([&] {

@@ -24,6 +24,10 @@ public:
     bool isOpen();
     void close(); // deletes the window with the editor in it
 
+    // Hides or shows the window with the editor kept in it, as a host does that keeps the
+    // editor of a window that the user closed.
+    void setVisible (bool shouldBeVisible);
+
     // Does `lastAct` to the editor and closes the window in the same go, with nothing of the
     // message loop in between.
     void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct);

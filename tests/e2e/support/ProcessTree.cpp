@@ -98,6 +98,35 @@ std::vector<Process> webViewHelpersOf (int pid)
     return result;
 }
 
+std::vector<Process> webProcessesOf (int pid)
+{
+    auto result = descendantsOf (pid);
+    result.erase (std::remove_if (result.begin(), result.end(), [] (const Process& p) {
+                      return ! p.commandLine.contains ("WebKitWebProcess") || p.state == 'Z';
+                  }),
+                  result.end());
+    return result;
+}
+
+const char* nameOf (WebViewProcess which)
+{
+    return which == WebViewProcess::helper ? "the web view's helper" : "WebKit's web process";
+}
+
+int pidOf (WebViewProcess which, int pid)
+{
+    const auto helpers = webViewHelpersOf (pid);
+
+    if (helpers.size() != 1)
+        return 0;
+
+    if (which == WebViewProcess::helper)
+        return helpers[0].pid;
+
+    const auto webProcesses = webProcessesOf (helpers[0].pid);
+    return webProcesses.size() == 1 ? webProcesses[0].pid : 0;
+}
+
 std::vector<Process> helperTree (const Process& helper)
 {
     auto result = descendantsOf (helper.pid);
@@ -150,6 +179,30 @@ double cpuSeconds (int pid, bool withDescendants)
     if (withDescendants)
         for (const auto& p : descendantsOf (pid))
             total += p.cpuSeconds;
+
+    return total;
+}
+
+std::map<int, double> cpuSecondsByProcess (int pid)
+{
+    std::map<int, double> result;
+
+    if (auto self = read (pid))
+        result[pid] = self->cpuSeconds;
+
+    for (const auto& p : descendantsOf (pid))
+        result[p.pid] = p.cpuSeconds;
+
+    return result;
+}
+
+double cpuSecondsBetween (const std::map<int, double>& before, const std::map<int, double>& after)
+{
+    auto total = 0.0;
+
+    for (const auto& [pid, seconds] : after)
+        if (const auto earlier = before.find (pid); earlier != before.end())
+            total += seconds - earlier->second;
 
     return total;
 }
