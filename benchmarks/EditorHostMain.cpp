@@ -2,7 +2,11 @@
 // code as a DAW loads it, with its editor open in a window of its own until the program is
 // asked to quit (SIGINT, which JUCE's own handler takes). It plays no audio: the editor sits idle, as in a DAW whose
 // transport is stopped. Used by benchmarks/editor-cpu.py.
+//
+// --automate <id> plays back host automation of one parameter (the plug-in's ID, "fb", "mix",
+// ...) or, with "all", of all twenty, while the editor is open (HostAutomation.h).
 
+#include "HostAutomation.h"
 #include "HostedPlugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +20,7 @@ public:
     const juce::String getApplicationVersion() override { return "1"; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise (const juce::String&) override
+    void initialise (const juce::String& commandLine) override
     {
         plugin = hosted::load (hosted::builtBundle(), 48000.0, 480);
         plugin->prepareToPlay (48000.0, 480);
@@ -26,10 +30,17 @@ public:
         window->setContentOwned (plugin->createEditorIfNeeded(), true);
         window->setTopLeftPosition (20, 20);
         window->setVisible (true);
+
+        const auto args = juce::StringArray::fromTokens (commandLine, true);
+        const auto automate = args.indexOf ("--automate");
+
+        if (automate >= 0)
+            automation = std::make_unique<HostAutomation> (*plugin, args[automate + 1]);
     }
 
     void shutdown() override
     {
+        automation = nullptr;
         window = nullptr;
 
         if (plugin != nullptr)
@@ -43,6 +54,7 @@ public:
 private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::DocumentWindow> window;
+    std::unique_ptr<HostAutomation> automation;
 };
 } // namespace
 

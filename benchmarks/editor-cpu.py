@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""CPU use of the editor while it is open and idle, hidden, and shown again.
+"""CPU use of the editor: idle (open, hidden, shown again), and while the host plays automation.
 
 Starts a program with the editor open on a virtual X display of its own, lets the page settle,
 then measures for a while the CPU time (user + system, from /proc/<pid>/stat) of the program
@@ -13,11 +13,15 @@ the other: this build's standalone program, and its VST3 plug-in in the test hos
 plays audio.
 
     benchmarks/editor-cpu.py [--seconds 20] [--runs 3] [--reduced-motion]
-                             [--program standalone|vst3|both]
+                             [--program standalone|vst3|both] [--automate fb mix all ...]
 
-With --runs above 1 it prints every run and then the median of each line. --reduced-motion
-runs the page as a user who asked the desktop for less motion sees it (GTK's animations off),
-to tell the cost of the page's animations apart. Run by hand; checks nothing.
+With --runs above 1 it prints the median of each line. --reduced-motion runs the page as a
+user who asked the desktop for less motion sees it (GTK's animations off), to tell the cost
+of the page's animations apart. --automate measures the plug-in's open window instead: idle,
+and while the test host plays back automation of one parameter (by its ID) or of "all"
+twenty, a new value every 10 ms, as a DAW does once per audio block; each ID given is a case
+of its own, printed beside the idle figures (medians of the runs). Run by hand; checks
+nothing.
 """
 import argparse
 import os
@@ -40,6 +44,8 @@ PROGRAMS = {
 }
 ROLES = ["program", "web view helper", "WebKit web process", "WebKit network process", "together"]
 PHASES = ["open", "hidden", "shown again"]
+PARAMETER_IDS = ["time", "fb", "hp", "lp", "res", "drive", "wob", "mix", "width", "pan", "crazy", "duck",
+                 "pingpong", "sat", "satType", "agc", "dryKill", "bypass", "sync", "div"]
 
 
 def stat(pid):
@@ -96,7 +102,7 @@ def shares_between(before, after, span, root):
     return shares
 
 
-def measure(program, seconds, settle, reduced_motion):
+def measure(program, seconds, settle, reduced_motion, program_args=(), phases_to_run=PHASES):
     """One run: for each phase, the share of one core of each role, and of the X server."""
     home = pathlib.Path(tempfile.mkdtemp(prefix="tolvane-cpu-"))
     env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
@@ -108,12 +114,13 @@ def measure(program, seconds, settle, reduced_motion):
         (home / ".config/gtk-3.0/settings.ini").write_text("[Settings]\ngtk-enable-animations=0\n")
 
     xvfb, env["DISPLAY"] = virtual_display.start()
-    proc = subprocess.Popen([str(program)], env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen([str(program), *program_args], env=env, cwd=home,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     phases = {}
     try:
         time.sleep(settle)
         window = top_level_window(proc.pid, env)
-        for phase in PHASES:
+        for phase in phases_to_run:
             if phase != "open":
                 if window is None:
                     break
@@ -161,6 +168,7 @@ def main():
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--reduced-motion", action="store_true")
     parser.add_argument("--program", choices=["standalone", "vst3", "both"], default="both")
+    parser.add_argument("--automate", nargs="+", default=[], choices=PARAMETER_IDS + ["all"], metavar="ID")
     args = parser.parse_args()
 
     names = ["standalone", "vst3"] if args.program == "both" else [args.program]
@@ -171,6 +179,9 @@ def main():
             return 1
 
     motion = " (reduced motion)" if args.reduced_motion else ""
+    if args.automate:
+        print_automated(args, motion)
+        return 0
     for name in names:
         title = "standalone program" if name == "standalone" else "VST3 plug-in in the test host"
         print(f"{title}, editor idle, {args.runs} run(s) of {args.seconds:.0f} s a phase{motion}; % of one core"
@@ -192,6 +203,27 @@ def main():
             cells = "".join(f"{statistics.median(r[p][line] for r in runs):13.2f}" for p in measured)
             print(f"  {line:<24}{cells}")
     return 0
+
+
+def print_automated(args, motion):
+    """The plug-in's open editor idle and under each automation asked for, side by side: the
+    median of the runs of each case (the runs of the cases take turns, so that a neighbour's
+    load falls on all of them alike)."""
+    cases = [("idle", ())] + [(a, ("--automate", a)) for a in args.automate]
+    runs = {label: [] for label, _ in cases}
+    for _ in range(args.runs):
+        for label, program_args in cases:
+            phases = measure(PROGRAMS["vst3"], args.seconds, args.settle, args.reduced_motion, program_args, ["open"])
+            if phases is not None:
+                runs[label].append(phases["open"])
+    print(f"VST3 plug-in in the test host, editor open: idle and with the host automating a parameter every "
+          f"10 ms, median of {args.runs} run(s) of {args.seconds:.0f} s{motion}; % of one core:")
+    print(f"  {'':<24}" + "".join(f"{label:>9}" for label, _ in cases))
+    for line in ROLES + ["X server (beside them)"]:
+        cells = "".join(f"{statistics.median([r[line] for r in runs[label]]):9.2f}" if runs[label] else f"{'-':>9}"
+                        for label, _ in cases)
+        print(f"  {line:<24}{cells}")
+    print(f"  {'runs measured':<24}" + "".join(f"{len(runs[label]):>9}" for label, _ in cases))
 
 
 if __name__ == "__main__":

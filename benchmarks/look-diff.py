@@ -3,14 +3,16 @@
 animation phases, in headless Chromium and in WebKitGTK (the Linux web view's engine, drawn
 without compositing as the plug-in's web view is), and their mean absolute difference.
 
-    benchmarks/look-diff.py [--old REV] [--new REV] [--negative] [--keep DIR]
+    benchmarks/look-diff.py [--old REV] [--new REV] [--negative] [--state-run] [--keep DIR]
 
 The old page is webui/index.html at git revision REV (default HEAD), the new one the working
 tree's (or --new REV). Both run in plug-in mode with a stand-in bridge that delivers a default
 "state" and silent "meters", in a 728 x 787 view (the standalone window's), and have every
 animation paused at each phase listed below before the shot. Prints, per engine and phase,
 the difference in colour levels (0..255, ImageMagick's `compare -metric MAE`) and the largest
-difference of a single pixel. --negative shows both in negative colours; --keep keeps the shots. Needs Debian's chromium, Xvfb, ImageMagick, python3-gi with WebKit2 4.1 and the
+difference of a single pixel. --negative shows both in negative colours; --keep keeps the shots;
+--state-run opens the More panel and brings, before each shot, a run of "state" events such as
+host automation brings (STATE_RUN, one value or a few changed at a time), the default last. Needs Debian's chromium, Xvfb, ImageMagick, python3-gi with WebKit2 4.1 and the
 npm packages of the page tests. Run by hand; checks nothing.
 """
 import argparse
@@ -35,6 +37,12 @@ STATE = {"time": 250, "fb": 0.13, "hp": 120, "lp": 6000, "res": 0, "drive": 0, "
          "width": 1, "pan": 0, "duck": 0, "crazy": 0, "mode": "pp", "sat": True, "satType": "tape", "agc": True,
          "dryKill": False, "bypass": False, "sync": True, "div": "1/8", "bpm": 120, "tint": 0, "neg": False}
 METERS = {"l": 0, "r": 0, "gr": 0, "playing": False, "time": 0, "bpm": 120}
+# Each step changes the "state" before it in these values; the run ends with STATE again.
+STATE_RUN = [{"fb": 0.6}, {"mix": 1, "pan": -0.4}, {"res": 9, "hp": 300, "lp": 2500},
+             {"sat": False, "agc": False, "dryKill": True, "bypass": True}, {"satType": "fuzz", "mode": "normal"},
+             {"sync": False}, {"sync": True, "div": "1/4D", "bpm": 97}, {"duck": 0.55, "tint": 0.7},
+             {"tint": 0.3, "width": 0.01, "crazy": 0.5, "drive": 0.8, "wob": 0.9, "time": 640, "sync": False},
+             {"fb": 1.05, "res": -3, "sat": True, "satType": "tube", "bypass": False, "duck": 0.2}]
 
 # Put before the page's own script: the editor's bridge as the page sees it, and a way to
 # stop every animation at one phase.
@@ -48,11 +56,22 @@ window.__freeze = t => { for (const a of document.getAnimations()) { a.pause(); 
 </script>
 """
 
-# Runs in the page, with __PHASE__ and __NEG__ replaced: the editor's first events, then the freeze once
+# Runs in the page, with __STATES__, __PHASE__ and __NEG__ replaced: the editor's first events, then the freeze once
 # the fonts are in; sets window.__settled two frames later.
-SETTLE = ("window.__settled = false; __emit('state', Object.assign(%s, { neg: __NEG__ })); __emit('meters', %s); document.fonts.ready.then(() => "
+SETTLE = ("window.__settled = false; for (const s of __STATES__) __emit('state', Object.assign(s, { neg: __NEG__ })); "
+          "__emit('meters', %s); document.fonts.ready.then(() => "
           "requestAnimationFrame(() => { __freeze(__PHASE__); requestAnimationFrame(() => requestAnimationFrame(() => "
-          "{ window.__settled = true; })); }));" % (json.dumps(STATE), json.dumps(METERS)))
+          "{ window.__settled = true; })); }));" % json.dumps(METERS))
+
+
+def states(run):
+    """The "state" events before each shot: the default alone, or the run that ends with it."""
+    if not run:
+        return [STATE]
+    sequence = [STATE]
+    for step in STATE_RUN:
+        sequence.append(dict(sequence[-1], **step))
+    return sequence[1:] + [STATE]
 
 
 CHROMIUM_SHOTS = r"""
@@ -183,6 +202,7 @@ def main():
     parser.add_argument("--old", default="HEAD")
     parser.add_argument("--new", default=None)
     parser.add_argument("--negative", action="store_true")
+    parser.add_argument("--state-run", action="store_true")
     parser.add_argument("--keep", type=pathlib.Path)
     args = parser.parse_args()
 
@@ -197,7 +217,10 @@ def main():
             pages[name] = str(out / f"{name}.html")
             pathlib.Path(pages[name]).write_text(text.replace(marker, STAND_IN + marker, 1))
 
-        settle = SETTLE.replace("__NEG__", "true" if args.negative else "false")
+        settle = SETTLE.replace("__NEG__", "true" if args.negative else "false").replace(
+            "__STATES__", json.dumps(states(args.state_run)))
+        if args.state_run:
+            settle = "document.querySelector('details').open = true; " + settle
         chromium_shots(pages, out, settle)
         webkit_shots(pages, out, settle)
 
@@ -205,7 +228,8 @@ def main():
             args.keep.mkdir(parents=True, exist_ok=True)
             for png in out.glob("*.png"):
                 shutil.copy(png, args.keep)
-        print(f"Look of {args.new or 'the working tree'} against {args.old}{' in negative colours' if args.negative else ''}: "
+        run = ", More open, after a run of \"state\" events" if args.state_run else ""
+        print(f"Look of {args.new or 'the working tree'} against {args.old}{' in negative colours' if args.negative else ''}{run}: "
               f"mean absolute difference in colour levels (0..255) of {WIDTH} x {HEIGHT} shots, every animation paused "
               f"at the phase")
         print(f"  {'phase (s)':<10}" + "".join(f"{t:>8}" for t in PHASES))

@@ -211,3 +211,65 @@ TEST (PageExchange, TextBeyondAsciiArrivesIntact)
         5000));
     EXPECT_EQ (listed, name) << "the name comes back in \"presetList\"";
 }
+
+// Host automation brings a "state" on every editor tick. The page then writes only what the
+// change moved: the other knobs, the toggles, the ducking slider, the readouts and the tint's
+// colours are left alone, so the web view has nothing of theirs to restyle and repaint. A
+// mutation observer names what the page touched while it applied the "state".
+TEST (PageExchange, HostChangeTouchesOnlyWhatShowsIt)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* shown; // a script that gives the page's display of the new value
+        const char* expected; // what the page shows then
+        const char* touched; // the one part of the page that may change
+    };
+
+    const Case cases[] = {
+        { "mix", 1.0f, "document.getElementById ('k-mix').getAttribute ('aria-valuetext')", "WET", "knob mix" },
+        { "pan", 0.25f, "document.getElementById ('k-pan').getAttribute ('aria-valuetext')", "L 50", "knob pan" },
+        { "dryKill", 1.0f, "document.getElementById ('dryKill').getAttribute ('aria-pressed')", "true", "#dryKill" },
+    };
+
+    EditorUnderTest editor;
+    ASSERT_TRUE (editor.waitForPage());
+
+    // Each mutation is counted under the knob it is in ("knob mix"), the root ("html"), the card
+    // ("card") or the nearest element with an id ("#dryKill"). The status line and the echo
+    // limit change with the meters and the clock, whatever the "state" did.
+    ASSERT_TRUE (editor.ask (R"((() => {
+        window.e2eTouched = {};
+        new MutationObserver (records => {
+            for (const r of records) {
+                const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+                const knob = el.closest ('.kwrap');
+                const owner = el.closest ('[id]');
+                const name = knob ? 'knob ' + knob.querySelector ('.knob').id.slice (2)
+                           : el === document.documentElement ? 'html'
+                           : el.matches ('.unit') ? 'card'
+                           : owner ? '#' + owner.id : el.tagName;
+                if (! ['#osdL', '#osdR', '#grBar', '#grVal'].includes (name))
+                    window.e2eTouched[name] = (window.e2eTouched[name] || 0) + 1;
+            }
+        }).observe (document.documentElement, { subtree: true, attributes: true, childList: true, characterData: true });
+        return true;
+    }) ())")
+                     .has_value());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        ASSERT_TRUE (editor.ask ("(window.e2eTouched = {}, true)").has_value());
+
+        // As a host's automation does it.
+        e2e::onMessageThread ([&] { parameter (editor, c.id).setValueNotifyingHost (c.value); });
+        ASSERT_TRUE (editor.waitForAnswer (c.shown, c.expected));
+
+        const auto touched = editor.ask ("Object.keys (window.e2eTouched).sort ().join (', ')");
+        ASSERT_TRUE (touched.has_value());
+        EXPECT_EQ (touched->toString(), juce::String (c.touched))
+            << "touched (times): " << editor.askText ("JSON.stringify (window.e2eTouched)");
+    }
+}

@@ -4,7 +4,8 @@
 // says so (one frame = 16 ms of page time).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn, STILL, frames } from './helper.mjs';
+import { writeFileSync } from 'node:fs';
+import { launch, openPage, DEFAULT_STATE, sent, lastParams, emit, clearLog, centre, wheelOn, STILL, frames, artifact } from './helper.mjs';
 
 // The More panel slides in, and pointer positions are taken from element boxes: no motion.
 
@@ -217,6 +218,45 @@ test('applying a "state": values, clamps, tempo rounding, sync and division, cho
     document.querySelector('#k-fb .val').classList.contains('warn')]), ['110%', true]);
   assert.deepEqual(page.errors, []);
   await page.context().close();
+});
+
+// Host automation: a "state" every tick, each moving something else. The page writes only what
+// changed, so whatever it wrote before must still be right: after a run of "state" events the
+// page looks, to the pixel, and is, to the attribute, what one "state" with the last values
+// makes of a fresh page. The More panel is open, for the filter curve and the ducking slider.
+test('a run of "state" events leaves the page as the last one alone does', async () => {
+  const steps = [{ fb: 0.6 }, { mix: 1, pan: -0.4 }, { res: 9, hp: 300, lp: 2500 },
+    { sat: false, agc: false, dryKill: true, bypass: true }, { satType: 'fuzz', mode: 'normal' }, { sync: false },
+    { sync: true, div: '1/4D', bpm: 97 }, { duck: 0.55, tint: 0.7, neg: true },
+    { neg: false, tint: 0.3, width: 0.01, crazy: 0.5, drive: 0.8, wob: 0.9, time: 640, sync: false },
+    { fb: 1.05, res: -3, sat: true, satType: 'tube', bypass: false, duck: 0.2 }];
+  const states = [];
+  for (const step of steps) states.push({ ...(states.at(-1) || DEFAULT_STATE), ...step });
+
+  const look = async sequence => {
+    const page = await pluginPage();
+    await page.evaluate(() => { document.querySelector('details').open = true; });
+    await frames(page, 2);
+    for (const state of sequence) {
+      await emit(page, 'state', state);
+      await frames(page, 1);
+    }
+    // Past the next tick of the status word (every 250 ms), which shows Bypass.
+    await frames(page, 20);
+    const shot = await page.screenshot();
+    const markup = await page.evaluate(() => document.documentElement.outerHTML);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+    return { shot, markup };
+  };
+  const run = await look(states);
+  const last = await look(states.slice(-1));
+  if (!run.shot.equals(last.shot)) {
+    writeFileSync(artifact('state-run.png'), run.shot);
+    writeFileSync(artifact('state-last.png'), last.shot);
+  }
+  assert.equal(run.markup, last.markup, 'the same elements and attributes');
+  assert.ok(run.shot.equals(last.shot), 'the same pixels (test-artifacts/state-run.png, state-last.png)');
 });
 
 test('a value that is not a finite number keeps the control where it is', async () => {
