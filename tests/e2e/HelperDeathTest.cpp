@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <signal.h>
 #include <unistd.h>
 
@@ -75,19 +76,31 @@ testing::AssertionResult waitForThePageBack (EditorUnderTest& editor, juce::int6
 
     return back;
 }
+// The editor showing its page while the host processes audio; every process of its web view
+// so far, which each test adds the new ones to.
+class HelperDeath : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (editor.waitForPage());
+        audioThread.emplace (processor);
+        ASSERT_TRUE (e2e::waitFor ("the audio thread to process 10 blocks", [&] { return audioThread->blocks() >= 10; }));
+        everyProcess = editor.webViewProcesses();
+        mixAt04 = displayedValue (editor, "mix");
+    }
+
+    EditorUnderTest editor;
+    TolvaneAudioProcessor& processor = editor.getProcessor();
+    std::optional<e2e::AudioThread> audioThread;
+    std::vector<e2e::proc::Process> everyProcess;
+    juce::String mixAt04; // Mix as the page shows it at its default
+};
 } // namespace
 
-TEST (HelperDeath, ThePageComesBackWithTheProcessorsValuesAfterAKill)
+TEST_F (HelperDeath, ThePageComesBackWithTheProcessorsValuesAfterAKill)
 {
-    EditorUnderTest editor;
-    ASSERT_TRUE (editor.waitForPage());
-
-    auto& processor = editor.getProcessor();
-    e2e::AudioThread audio (processor);
-    ASSERT_TRUE (e2e::waitFor ("the audio thread to process 10 blocks", [&] { return audio.blocks() >= 10; }));
-
-    auto everyProcess = editor.webViewProcesses();
-    const auto mixAt04 = displayedValue (editor, "mix");
+    auto& audio = *audioThread;
     const auto fbAtDefault = displayedValue (editor, "fb");
 
     for (const auto victim : { WebViewProcess::webProcess, WebViewProcess::helper })
@@ -156,17 +169,9 @@ TEST (HelperDeath, ThePageComesBackWithTheProcessorsValuesAfterAKill)
         << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (everyProcess));
 }
 
-TEST (HelperDeath, GivesUpOnAHelperThatKeepsDyingUntilTheWindowIsShownAgain)
+TEST_F (HelperDeath, GivesUpOnAHelperThatKeepsDyingUntilTheWindowIsShownAgain)
 {
-    EditorUnderTest editor;
-    ASSERT_TRUE (editor.waitForPage());
-
-    auto& processor = editor.getProcessor();
-    e2e::AudioThread audio (processor);
-    ASSERT_TRUE (e2e::waitFor ("the audio thread to process 10 blocks", [&] { return audio.blocks() >= 10; }));
-
-    auto everyProcess = editor.webViewProcesses();
-    const auto mixAt04 = displayedValue (editor, "mix");
+    auto& audio = *audioThread;
 
     // Three deaths within seconds: each of the first two brings the page back.
     for (int death = 1; death <= 3; ++death)
