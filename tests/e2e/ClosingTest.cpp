@@ -18,17 +18,6 @@ juce::File settingsFile()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Tolvane Delay/settings.xml");
 }
 
-testing::AssertionResult allGone (const std::vector<e2e::proc::Process>& processes)
-{
-    auto result = e2e::waitFor (
-        "the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000);
-
-    if (! result)
-        result << "; left behind: " << e2e::proc::describe (e2e::proc::stillRunning (processes));
-
-    return result;
-}
-
 testing::AssertionResult holdDown (EditorUnderTest& editor, const juce::String& selector, const juce::String& parameterId)
 {
     return e2e::perform (editor.inputStep ("press and hold on " + selector, [&] {
@@ -96,7 +85,7 @@ TEST (Closing, EndsTheHeldGestureWritesTheWaitingScaleAndLeavesNoProcess)
     EXPECT_EQ (gestures, juce::StringArray ("begin mix", "end mix")) << "the held gesture ends once";
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("windowScale2=\"1.200000047683716\""))
         << "the waiting scale is written: " << settingsFile().loadFileAsString();
-    EXPECT_TRUE (allGone (processes));
+    EXPECT_TRUE (e2e::processesEnd (processes));
 }
 
 // Closed before the helper process runs its loop, while it starts, and once it runs.
@@ -126,7 +115,7 @@ TEST (Closing, AtOnceAfterOpeningNeitherHangsNorLeavesAProcess)
         std::cout << "opened, closed " << moment.name << "; closing took " << timeSince (start) << std::endl;
     }
 
-    EXPECT_TRUE (allGone (e2e::proc::descendantsOf (getpid())));
+    EXPECT_TRUE (e2e::processesEnd (e2e::proc::descendantsOf (getpid())));
 }
 
 // The embedded window handles a resize after the message loop's next turn: by then the

@@ -164,9 +164,7 @@ TEST_F (HelperDeath, ThePageComesBackWithTheProcessorsValuesAfterAKill)
     }
 
     editor.close();
-    EXPECT_TRUE (e2e::waitFor (
-        "the web view's processes, old and new, to end", [&] { return e2e::proc::stillRunning (everyProcess).empty(); }, 5000))
-        << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (everyProcess));
+    EXPECT_TRUE (e2e::processesEnd (everyProcess));
 }
 
 TEST_F (HelperDeath, GivesUpOnAHelperThatKeepsDyingUntilTheWindowIsShownAgain)
@@ -233,7 +231,5 @@ TEST_F (HelperDeath, GivesUpOnAHelperThatKeepsDyingUntilTheWindowIsShownAgain)
     const auto blocksAtClose = audio.blocks();
     EXPECT_TRUE (e2e::waitFor (
         "audio to run on for 30 blocks after closing", [&] { return audio.blocks() - blocksAtClose > 30; }, 5000));
-    EXPECT_TRUE (e2e::waitFor (
-        "the web view's processes to end", [&] { return e2e::proc::stillRunning (everyProcess).empty(); }, 5000))
-        << "left behind: " << e2e::proc::describe (e2e::proc::stillRunning (everyProcess));
+    EXPECT_TRUE (e2e::processesEnd (everyProcess));
 }

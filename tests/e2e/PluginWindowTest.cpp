@@ -150,9 +150,7 @@ TEST_F (PluginWindow, ClosingEndsTheHeldGestureWritesTheScaleAndLeavesNoProcess)
 
     EXPECT_EQ (editor.getGestures(), juce::StringArray ("begin mix", "end mix"));
     EXPECT_TRUE (settings.loadFileAsString().contains ("windowScale2=\"1.200000047683716\"")) << settings.loadFileAsString();
-    EXPECT_TRUE (e2e::waitFor (
-        "the web view's processes to end", [&] { return e2e::proc::stillRunning (processes).empty(); }, 5000))
-        << e2e::proc::describe (e2e::proc::stillRunning (processes));
+    EXPECT_TRUE (e2e::processesEnd (processes));
 }
 
 // The web view's helper, or WebKit's web process below it, is killed (as the kernel's
@@ -216,9 +214,7 @@ TEST_F (PluginWindow, ThePageComesBackAfterAKillWithTheHostsValues)
     }
 
     editor.close();
-    EXPECT_TRUE (e2e::waitFor (
-        "the web view's processes, old and new, to end", [&] { return e2e::proc::stillRunning (everyProcess).empty(); }, 5000))
-        << e2e::proc::describe (e2e::proc::stillRunning (everyProcess));
+    EXPECT_TRUE (e2e::processesEnd (everyProcess));
 }
 
 // WebKit's web process dies three times within seconds: the third time the page is left alone,

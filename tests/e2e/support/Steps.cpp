@@ -115,4 +115,14 @@ void watchFor (int milliseconds)
 {
     std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
 }
+testing::AssertionResult processesEnd (const std::vector<proc::Process>& processes, int timeoutMs)
+{
+    auto result = waitFor (
+        "the web view's processes to end", [&] { return proc::stillRunning (processes).empty(); }, timeoutMs);
+
+    if (! result)
+        result << "; left behind: " << proc::describe (proc::stillRunning (processes));
+
+    return result;
+}
 } // namespace e2e

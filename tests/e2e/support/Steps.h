@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessTree.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -55,4 +57,7 @@ int retriesReported();
 // Lets `milliseconds` pass where a span of time is itself what is tested ("audio keeps running
 // for 3 s", "nothing crashes in the second after"), never in place of a condition.
 void watchFor (int milliseconds);
+// Waits until every one of `processes` has ended; a failure naming those left behind.
+[[nodiscard]] testing::AssertionResult processesEnd (const std::vector<proc::Process>& processes, int timeoutMs = 5000);
+
 } // namespace e2e
