@@ -196,7 +196,14 @@ int StandaloneUnderTest::waitForEnd (int timeoutMs)
         "the program to end", [&] { return waitpid (program, &status, WNOHANG) == program; }, timeoutMs);
 
     if (! ended)
+    {
+        // Where the program is, for a failure that comes only now and then: waiting for
+        // something, or idle with the quit never asked for.
+        const auto stacks = e2e::x::outputOf ({ "gdb", "-q", "-batch", "-p", juce::String (program), "-ex", "thread apply all bt 20" }, true);
+        std::cout << "the program's threads, still running:\n"
+                  << stacks.value_or ("(gdb gave nothing)") << std::endl;
         return -1;
+    }
 
     program = 0;
     return status;
