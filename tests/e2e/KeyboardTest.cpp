@@ -79,6 +79,9 @@ TEST_F (Keyboard, SaveLoadLeavesTheKeyboardInThePresetNameField)
                                            [&] { return ask ("document.activeElement ? document.activeElement.id : ''") == "pwName"; })));
     ASSERT_TRUE (editor.waitForPageTasks());
     EXPECT_FALSE (sentSince (from).contains ("unfocus")) << sentSince (from).joinIntoString (", ");
+    // The click asks the editor's window for the keyboard, which comes a moment after the
+    // field has the page's focus.
+    ASSERT_TRUE (waitForPage ("String (document.hasFocus())", "true")) << "the page's window has the keyboard";
 
     e2e::x::type ("Dub");
     EXPECT_TRUE (waitForPage ("document.getElementById ('pwName').value", "Dub")) << "typed text goes into the name field";
