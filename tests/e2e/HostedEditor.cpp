@@ -31,10 +31,18 @@ HostedEditor::HostedEditor (const juce::MemoryBlock& state)
         }
 
         plugin->addListener (&gestures);
+    },
+                          "loading the plug-in");
 
+    open();
+}
+
+void HostedEditor::open()
+{
+    e2e::onMessageThread ([this] {
         window.open ("Tolvane Delay (VST3)", std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditorIfNeeded()));
     },
-                          "loading the plug-in and opening its editor");
+                          "opening the plug-in's editor");
 }
 
 HostedEditor::~HostedEditor()

@@ -41,6 +41,8 @@ public:
     juce::String windowId() { return window.nativeWindowId(); }
     juce::StringArray keysReceivedByTheWindow() { return window.keysReceived(); }
     void close() { window.close(); }
+    // Opens the editor again after close(), as a host does when the user opens the window again.
+    void open();
     void setWindowVisible (bool shouldBeVisible) { window.setVisible (shouldBeVisible); }
     void closeRightAfter (std::function<void (juce::AudioProcessorEditor&)> lastAct) { window.closeRightAfter (std::move (lastAct)); }
 
