@@ -53,6 +53,7 @@ apt_packages=(
 # The tests, the style check and the benchmarks.
 "$build_only" || apt_packages+=(
     xauth xdotool x11-utils imagemagick procps chromium npm trash-cli clang-format calf-plugins
+    ardour openbox
 )
 
 missing=()

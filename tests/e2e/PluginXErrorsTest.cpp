@@ -94,7 +94,8 @@ protected:
 
     testing::AssertionResult showsMix (float mix, int timeoutMs = 20000)
     {
-        return e2e::waitFor ("the page to show the host's Mix of " + juce::String (mix), [&] { return looksLikeMix (mix); }, timeoutMs);
+        return e2e::waitFor (
+            "the page to show the host's Mix of " + juce::String (mix), [&] { return looksLikeMix (mix); }, timeoutMs);
     }
 
     // The page works: it shows what the host sets, and a click on it reaches the host.
@@ -171,9 +172,8 @@ protected:
 
                                        editor.setWindowVisible (true);
                                        hostTakesXErrors();
-                                   })
-                                       .until ("the page to show the host's Mix of " + juce::String (mixMeanwhile),
-                                               [&] { return looksLikeMix (mixMeanwhile); }, 20000)
+                                   }).until (
+                                         "the page to show the host's Mix of " + juce::String (mixMeanwhile), [&] { return looksLikeMix (mixMeanwhile); }, 20000)
                                        .undoing ([&] { if (hidden) hide(); })
                                        .reportingWhatWasSeen ([&] {
                                            return "processes: " + e2e::proc::describe (editor.webViewProcesses()) + "; the view: "
