@@ -4,6 +4,7 @@
 
 #include "HostWindow.h"
 
+#include <algorithm>
 #include <optional>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -40,6 +41,42 @@ std::optional<X11Window> nativeWindowOf (const juce::Component& editor)
         juce::X11Symbols::getInstance()->xFree (children);
 
     return parent;
+}
+
+// Whether the window lists `protocol` in its WM_PROTOCOLS.
+bool takesProtocol (X11Window w, const char* protocol)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto protocols = x11->xInternAtom (w.display, "WM_PROTOCOLS", True);
+    const auto wanted = x11->xInternAtom (w.display, protocol, True);
+
+    if (protocols == None || wanted == None)
+        return false;
+
+    const juce::XWindowSystemUtilities::GetXProperty property (w.display, w.window, protocols, 0, 32, false, XA_ATOM);
+
+    if (! property.success || property.actualType != XA_ATOM || property.actualFormat != 32)
+        return false;
+
+    const auto* atoms = reinterpret_cast<const unsigned long*> (property.data);
+    return std::find (atoms, atoms + property.numItems, (unsigned long) wanted) != atoms + property.numItems;
+}
+
+// Gives the window the keyboard as the window manager does, with WM_TAKE_FOCUS: its toolkit
+// then puts it where it wants it (GTK keeps it on a small focus window of its own inside the
+// top-level, where every key reaches GTK wherever the pointer is).
+void sendTakeFocus (X11Window w)
+{
+    auto* x11 = juce::X11Symbols::getInstance();
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w.window;
+    event.xclient.message_type = x11->xInternAtom (w.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) x11->xInternAtom (w.display, "WM_TAKE_FOCUS", False);
+    event.xclient.data.l[1] = CurrentTime;
+    x11->xSendEvent (w.display, w.window, False, NoEventMask, &event);
 }
 
 // A window that the window manager handles as a program's own window carries WM_STATE.
@@ -107,7 +144,11 @@ void HostWindow::giveKeyboardToHost (const juce::Component& editor)
         || attributes.map_state != IsViewable)
         return;
 
-    juce::X11Symbols::getInstance()->xSetInputFocus (host.display, host.window, RevertToParent, CurrentTime);
+    if (takesProtocol (host, "WM_TAKE_FOCUS"))
+        sendTakeFocus (host);
+    else
+        juce::X11Symbols::getInstance()->xSetInputFocus (host.display, host.window, RevertToParent, CurrentTime);
+
     juce::X11Symbols::getInstance()->xFlush (host.display);
 }
 

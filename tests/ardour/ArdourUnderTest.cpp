@@ -514,6 +514,43 @@ std::optional<juce::int64> ArdourUnderTest::playhead()
     return std::nullopt;
 }
 
+void ArdourUnderTest::stopAndGoToStart()
+{
+    osc->send ("/transport_stop");
+    osc->send ("/goto_start");
+}
+
+std::optional<int> ArdourUnderTest::markers()
+{
+    // To the nanosecond: two saves can come within a second.
+    const auto savedAt = [this] {
+        std::error_code error;
+        return std::filesystem::last_write_time (sessionFile.getFullPathName().toStdString(), error);
+    };
+    const auto savedBefore = savedAt();
+    osc->send ("/save_state");
+
+    if (! e2e::waitFor (
+            "Ardour to save the session", [&] { return savedAt() != savedBefore; }, 10000))
+        return std::nullopt;
+
+    // Written whole once it parses.
+    std::unique_ptr<juce::XmlElement> session;
+
+    if (! e2e::waitFor (
+            "the saved session to read", [&] { return (session = juce::parseXML (sessionFile)) != nullptr; }, 5000))
+        return std::nullopt;
+
+    int count = 0;
+
+    if (auto* locations = session->getChildByName ("Locations"))
+        for (auto* location : locations->getChildWithTagNameIterator ("Location"))
+            if (location->getStringAttribute ("flags").contains ("IsMark"))
+                ++count;
+
+    return count;
+}
+
 std::vector<e2e::proc::Process> ArdourUnderTest::webViewProcesses()
 {
     std::vector<e2e::proc::Process> result;

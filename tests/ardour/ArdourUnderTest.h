@@ -53,6 +53,11 @@ public:
     // Ardour's transport: its speed (0 stopped, 1 rolling) and the playhead in samples.
     std::optional<float> transportSpeed();
     std::optional<juce::int64> playhead();
+    void stopAndGoToStart();
+
+    // The session's markers, as Ardour saves them (the session is saved for it); nothing when
+    // it could not be saved and read.
+    std::optional<int> markers();
 
     // The web view's processes below Ardour.
     std::vector<e2e::proc::Process> webViewProcesses();

@@ -193,6 +193,25 @@ void focus (const juce::String& window)
     xdotool ({ "windowfocus", "--sync", window });
 }
 
+testing::AssertionResult keyboardSettles (int timeoutMs)
+{
+    const auto focusNow = [] { return runToolFor ({ "xdotool", "getwindowfocus", "-f" }, true).value_or (juce::String()).trim(); };
+    auto focused = focusNow();
+    auto since = juce::Time::getMillisecondCounter();
+
+    return waitFor (
+        "the keyboard focus to settle", [&] {
+            if (const auto now = focusNow(); now != focused)
+            {
+                focused = now;
+                since = juce::Time::getMillisecondCounter();
+            }
+
+            return juce::Time::getMillisecondCounter() - since >= 500;
+        },
+        timeoutMs);
+}
+
 juce::Image capture (juce::Rectangle<int> area)
 {
     std::vector<std::uint32_t> pixels;

@@ -42,6 +42,11 @@ int processOf (const juce::String& window);
 // Gives `window` the keyboard focus (there is no window manager to do it).
 void focus (const juce::String& window);
 
+// Waits until the X window that has the keyboard has stayed the same for half a second: what
+// a click starts (a window manager's focusing, a page asking for the keyboard or handing it
+// back, the host's toolkit taking it its own way) is over then.
+testing::AssertionResult keyboardSettles (int timeoutMs = 5000);
+
 // The screen's pixels in `area`.
 juce::Image capture (juce::Rectangle<int> area);
 
