@@ -120,7 +120,7 @@ juce::String describeStatus (int status)
     return "exit code " + juce::String (WEXITSTATUS (status));
 }
 
-juce::Rectangle<int> boundsOf (const ardour::x::Window& w)
+juce::Rectangle<int> boundsOf (const e2e::windows::Window& w)
 {
     return { w.x, w.y, w.width, w.height };
 }
@@ -128,7 +128,7 @@ juce::Rectangle<int> boundsOf (const ardour::x::Window& w)
 // The part of `area` on the screen.
 juce::Rectangle<int> onScreen (juce::Rectangle<int> area)
 {
-    const auto screen = ardour::x::windowNow (ardour::x::rootWindow());
+    const auto screen = e2e::windows::windowNow (e2e::windows::rootWindow());
     return area.getIntersection ({ 0, 0, screen.width, screen.height });
 }
 
@@ -362,18 +362,18 @@ void ArdourUnderTest::kill()
     }
 }
 
-std::optional<ardour::x::Window> ArdourUnderTest::findMainWindow()
+std::optional<e2e::windows::Window> ArdourUnderTest::findMainWindow()
 {
-    for (const auto& w : ardour::x::windowsNamed (mainWindowTitle.toStdString()))
+    for (const auto& w : e2e::windows::windowsNamed (mainWindowTitle.toStdString()))
         if (w.viewable && w.width > 400)
             return w;
 
     return std::nullopt;
 }
 
-std::optional<ardour::x::Window> ArdourUnderTest::findPluginWindow()
+std::optional<e2e::windows::Window> ArdourUnderTest::findPluginWindow()
 {
-    for (const auto& w : ardour::x::windowsNamed (pluginWindowTitle.toStdString()))
+    for (const auto& w : e2e::windows::windowsNamed (pluginWindowTitle.toStdString()))
         if (w.width > 100)
             return w;
 
@@ -430,7 +430,7 @@ juce::Rectangle<int> ArdourUnderTest::getPluginView()
         return {};
 
     // Ardour's toolbar sits above the child window that holds the editor.
-    for (const auto& child : ardour::x::childrenOf (w->id))
+    for (const auto& child : e2e::windows::childrenOf (w->id))
         if (child.width > 100 && child.height > 100)
             return boundsOf (child);
 

@@ -2,7 +2,7 @@
 
 #include "OscClient.h"
 #include "support/ProcessTree.h"
-#include "XWindows.h"
+#include "support/XWindows.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -76,8 +76,8 @@ private:
     testing::AssertionResult makeSession();
     testing::AssertionResult launch();
     testing::AssertionResult showMixer();
-    std::optional<ardour::x::Window> findPluginWindow();
-    std::optional<ardour::x::Window> findMainWindow();
+    std::optional<e2e::windows::Window> findPluginWindow();
+    std::optional<e2e::windows::Window> findMainWindow();
     std::optional<juce::Point<int>> findPluginInStrip();
 
     juce::File home, sessionFile, logFile;

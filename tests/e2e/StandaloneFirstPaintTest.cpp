@@ -1,4 +1,6 @@
-// The standalone program's first screen, on an X server without a window manager: the bar
+// The standalone program's first screen, on an X server without a window manager: no window
+// of the program's shows before its own window, at its size (a small white one showed at the
+// screen's corner for half a second while the program built its window); and the bar
 // "Audio input is muted to avoid feedback loop" above the page is drawn whole, with its
 // "Settings..." button, and the window's border beside the page is the border's colour. The
 // page's native window, put over the program's window before the window's layout, once
@@ -7,8 +9,14 @@
 
 #include "StandaloneUnderTest.h"
 #include "support/XSession.h"
+#include "support/XWindows.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace
 {
@@ -65,4 +73,39 @@ TEST (StandaloneFirstPaint, TheFirstScreenShowsTheWholeInputMutedBarAndTheBorder
         ASSERT_FALSE (leftBorder.isEmpty());
         EXPECT_EQ (countIn (shot, leftBorder, isLight), 0) << "the border left of the page is not light";
     }
+}
+
+TEST (StandaloneFirstPaint, NoWindowShowsBeforeTheProgramsOwnAtItsSize)
+{
+    // Every size at which a window of the program's showed, from its start until its page shows.
+    std::set<std::pair<int, int>> shownSizes;
+    std::mutex lock;
+    std::atomic<bool> watching { true };
+
+    std::thread watcher ([&] {
+        while (watching)
+        {
+            for (const auto& w : e2e::windows::windowsNamed ("Tolvane Delay"))
+            {
+                if (w.viewable)
+                {
+                    const std::scoped_lock l (lock);
+                    shownSizes.emplace (w.width, w.height);
+                }
+            }
+        }
+    });
+
+    StandaloneUnderTest program;
+    const auto shown = program.waitForPage();
+    watching = false;
+    watcher.join();
+    ASSERT_TRUE (shown) << "the program's window shows no page";
+
+    const auto view = program.getView();
+
+    for (const auto& [width, height] : shownSizes)
+        EXPECT_TRUE (width >= view.getWidth() && height >= view.getHeight())
+            << "a window of " << width << " x " << height << " showed, smaller than the page (" << view.getWidth() << " x "
+            << view.getHeight() << ")";
 }

@@ -1,11 +1,12 @@
 #include "XWindows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <functional>
 #include <memory>
 
-namespace ardour::x
+namespace e2e::windows
 {
 namespace
 {
@@ -52,12 +53,14 @@ Window describe (Display* display, ::Window id)
     ::Window child = 0;
     XTranslateCoordinates (display, id, DefaultRootWindow (display), 0, 0, &w.x, &w.y, &child);
 
-    char* name = nullptr;
+    // WM_NAME as its bytes, whatever its encoding (JUCE writes it as UTF8_STRING, which
+    // XFetchName does not return).
+    XTextProperty name {};
 
-    if (XFetchName (display, id, &name) != 0 && name != nullptr)
+    if (XGetWMName (display, id, &name) != 0 && name.value != nullptr)
     {
-        w.name = name;
-        XFree (name);
+        w.name.assign (reinterpret_cast<const char*> (name.value), name.nitems);
+        XFree (name.value);
     }
 
     return w;
@@ -179,4 +182,4 @@ unsigned long focusWindow()
 
     return focus;
 }
-} // namespace ardour::x
+} // namespace e2e::windows

@@ -5,7 +5,7 @@
 
 // Other programs' windows as the X server knows them: where they are, whether they show, which
 // holds the keyboard. Kept apart from JUCE's headers, whose names Xlib's macros would clash with.
-namespace ardour::x
+namespace e2e::windows
 {
 struct Window
 {
@@ -32,4 +32,4 @@ unsigned long focusWindow();
 
 // Whether the keyboard focus is on `window` or on a window inside it.
 bool hasFocusWithin (unsigned long window);
-} // namespace ardour::x
+} // namespace e2e::windows
