@@ -40,7 +40,7 @@ protected:
 
     void TearDown() override
     {
-        if (! ardour->wasKilledByTheTest())
+        if (! ardour->wasEndedByTheTest())
         {
             EXPECT_TRUE (ardour->isRunning()) << ardour->howItEnded();
         }

@@ -156,3 +156,14 @@ TEST_F (ArdourKeys, AValueTypedIntoAKnobsFieldReachesArdour)
 
     ardour->setParameter (ArdourUnderTest::mixNumber, 0.4f);
 }
+
+// Last: Ardour killed with the plug-in's window open, as the out-of-memory killer or a crash
+// ends it, leaves no program of the web view's helper in its temporary folder.
+TEST_F (ArdourKeys, KilledArdourLeavesNoHelperProgram)
+{
+    ASSERT_FALSE (ardour->webViewProcesses().empty());
+    ardour->kill();
+
+    const auto left = ardour->getTemporaryFolder().findChildFiles (juce::File::findFiles, true, "*juce_linux_subprocess*");
+    EXPECT_TRUE (left.isEmpty()) << left.getFirst().getFullPathName();
+}

@@ -2,7 +2,7 @@
 // connection in it, and which keeps the editor when its window is closed: the window closed
 // and opened again and again with Ardour's close button, the web view's processes killed with
 // the window open and hidden. Ardour lives through each, and the page comes back showing what
-// Ardour set meanwhile. Last, Ardour killed leaves no helper program behind.
+// Ardour set meanwhile. Last, Ardour quits with the window open.
 
 #include "ArdourFixture.h"
 #include "support/ProcessTree.h"
@@ -159,12 +159,12 @@ TEST_F (ArdourSurvives, WebProcessKilledWithTheWindowShownAndHidden)
     }
 }
 
-TEST_F (ArdourSurvives, KilledArdourLeavesNoHelperProgram)
+TEST_F (ArdourSurvives, QuitsWithThePluginWindowOpen)
 {
-    ASSERT_FALSE (ardour->webViewProcesses().empty());
-    ardour->kill();
+    ASSERT_TRUE (ardour->isPluginWindowShown());
+    const auto processes = ardour->webViewProcesses();
+    ASSERT_FALSE (processes.empty());
 
-    const auto temporary = ardour->getTemporaryFolder();
-    const auto left = temporary.findChildFiles (juce::File::findFiles, true, "*juce_linux_subprocess*");
-    EXPECT_TRUE (left.isEmpty()) << left.getFirst().getFullPathName();
+    EXPECT_TRUE (ardour->quit());
+    EXPECT_TRUE (e2e::processesEnd (processes)) << "the web view's processes end with Ardour";
 }

@@ -358,8 +358,27 @@ void ArdourUnderTest::kill()
         int status = 0;
         waitpid (pid, &status, 0);
         exitStatus = status;
-        killedByTheTest = true;
+        endedByTheTest = true;
     }
+}
+
+testing::AssertionResult ArdourUnderTest::quit()
+{
+    // Saved first, so that Ardour asks nothing on its way out.
+    if (! markers().has_value())
+        return testing::AssertionFailure() << "the session could not be saved";
+
+    endedByTheTest = true;
+    osc->send ("/access_action", { juce::String ("Common/Quit") });
+
+    if (! e2e::waitFor (
+            "Ardour to end", [this] { return ! isRunning(); }, 60000))
+        return testing::AssertionFailure() << "Ardour did not quit";
+
+    if (! WIFEXITED (*exitStatus) || WEXITSTATUS (*exitStatus) != 0)
+        return testing::AssertionFailure() << howItEnded();
+
+    return testing::AssertionSuccess();
 }
 
 std::optional<e2e::windows::Window> ArdourUnderTest::findMainWindow()

@@ -67,7 +67,11 @@ public:
 
     // Ends Ardour with SIGKILL, as the out-of-memory killer or a crash ends it.
     void kill();
-    bool wasKilledByTheTest() const { return killedByTheTest; }
+
+    // Saves the session and quits Ardour as its Session menu does; succeeds once it has ended
+    // of its own accord with exit code 0.
+    testing::AssertionResult quit();
+    bool wasEndedByTheTest() const { return endedByTheTest; }
 
     static constexpr int mixNumber = 8;
 
@@ -83,7 +87,7 @@ private:
     juce::File home, sessionFile, logFile;
     int pid = 0, openboxPid = 0;
     std::optional<int> exitStatus;
-    bool killedByTheTest = false;
+    bool endedByTheTest = false;
     std::optional<OscClient> osc;
     juce::Point<int> pluginInStrip;
     juce::uint32 shownAt = 0; // when the plug-in's window last showed
