@@ -5,6 +5,7 @@
 // Ardour set meanwhile. Last, Ardour quits with the window open.
 
 #include "ArdourFixture.h"
+#include "MixLooks.h"
 #include "support/ProcessTree.h"
 #include "support/Steps.h"
 
@@ -23,36 +24,17 @@ protected:
     {
         ArdourFixture::SetUp();
 
-        if (! valueAt04.isValid())
+        if (! mixLooks.isPictured())
         {
-            // Mix as the page shows Ardour's 0.4 (its default) and 0.9.
-            ardour->setParameter (ArdourUnderTest::mixNumber, 0.4f);
-            ASSERT_TRUE (e2e::waitFor ("the Mix value to hold still", e2e::x::holdsStill (mixValue())));
-            valueAt04 = e2e::x::capture (mixValue());
-            ardour->setParameter (ArdourUnderTest::mixNumber, 0.9f);
-            ASSERT_TRUE (e2e::waitFor ("the page to show Ardour's Mix of 0.9", e2e::x::differsFrom (mixValue(), valueAt04)));
-            ASSERT_TRUE (e2e::waitFor ("the Mix value to hold still", e2e::x::holdsStill (mixValue())));
-            valueAt09 = e2e::x::capture (mixValue());
-            ardour->setParameter (ArdourUnderTest::mixNumber, 0.4f);
-            ASSERT_TRUE (showsMix (0.4f));
+            ASSERT_TRUE (mixLooks.picture());
         }
     }
 
-    juce::Rectangle<int> mixValue() { return box ("#k-mix ~ .kval").expanded (4); }
-
-    bool looksLikeMix (float mix)
-    {
-        const auto& expected = mix < 0.5f ? valueAt04 : valueAt09;
-        const auto area = mixValue();
-        return area.getWidth() == expected.getWidth()
-               && e2e::x::countDifferentPixels (e2e::x::capture (area), expected, 24) < area.getWidth() * area.getHeight() / 100;
-    }
-
-    testing::AssertionResult showsMix (float mix, int timeoutMs = 20000)
+    testing::AssertionResult showsMix (float value, int timeoutMs = 20000)
     {
         auto shown = e2e::waitFor (
-            "the page to show Ardour's Mix of " + juce::String (mix),
-            [&] { return looksLikeMix (mix) || ! ardour->isRunning(); }, timeoutMs);
+            "the page to show Ardour's Mix of " + juce::String (value),
+            [&] { return mixLooks.shows (value) || ! ardour->isRunning(); }, timeoutMs);
 
         if (! ardour->isRunning())
             return testing::AssertionFailure() << ardour->howItEnded();
@@ -107,7 +89,8 @@ protected:
         ASSERT_TRUE (showsMix (mix, 30000)) << e2e::proc::describe (ardour->webViewProcesses());
     }
 
-    static inline juce::Image valueAt04, valueAt09;
+    static inline MixLooks mixLooks { [] { return ardour->getPluginView(); },
+                                      [] (float value) { ardour->setParameter (ArdourUnderTest::mixNumber, value); } };
 };
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "ArdourUnderTest.h"
 
+#include "support/ChildProgram.h"
 #include "support/GuiTestProgram.h"
 #include "support/ProcessTree.h"
 #include "support/Steps.h"
 #include "support/XSession.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,57 +43,12 @@ int udpPortOf (int pid)
 const juce::String mainWindowTitle = "tolvane - Ardour";
 const juce::String pluginWindowTitle = "Delay: Tolvane Delay (by Dalvenko)";
 
-// Starts `command` with its output going to `log` and no descriptor of ours but the standard
-// ones (a pipe of ours held by Ardour, or by the plug-in's helper, would never close).
-int spawn (const juce::StringArray& command, const juce::File& log, const juce::StringPairArray& environment = {})
-{
-    std::vector<std::string> arguments;
-
-    for (const auto& a : command)
-        arguments.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-
-    argv.push_back (nullptr);
-    const auto logPath = log.getFullPathName().toStdString();
-    std::vector<std::pair<std::string, std::string>> variables;
-
-    for (const auto& key : environment.getAllKeys())
-        variables.emplace_back (key.toStdString(), environment[key].toStdString());
-
-    const auto child = fork();
-
-    if (child == 0)
-    {
-        const auto out = open (logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-
-        if (out < 0 || dup2 (out, 1) < 0 || dup2 (out, 2) < 0)
-            _exit (126);
-
-        for (int fd = 3; fd < 4096; ++fd)
-            close (fd);
-
-        for (const auto& [name, value] : variables)
-            setenv (name.c_str(), value.c_str(), 1);
-
-        // A process group of its own: Ctrl-C on the test reaches it through the test's end.
-        setpgid (0, 0);
-        execvp (argv[0], argv.data());
-        _exit (127);
-    }
-
-    return child;
-}
-
 // Runs `command` to its end; its exit status, or nothing when it did not end in time (it is
 // killed then).
 std::optional<int> run (const juce::StringArray& command, const juce::File& log, int timeoutMs,
                         const juce::StringPairArray& environment = {})
 {
-    const auto child = spawn (command, log, environment);
+    const auto child = e2e::startProgram (command, log, environment);
     int status = 0;
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
 
@@ -194,7 +149,7 @@ testing::AssertionResult ArdourUnderTest::start()
 
     // A window manager, as on a desktop: Ardour's windows, their close buttons and the
     // keyboard focus behave as they do for a user only with one.
-    openboxPid = spawn ({ "openbox", "--sm-disable" }, logFile);
+    openboxPid = e2e::startProgram ({ "openbox", "--sm-disable" }, logFile);
 
     if (auto launched = launch(); ! launched)
         return launched;
@@ -270,7 +225,7 @@ testing::AssertionResult ArdourUnderTest::makeSession()
 
 testing::AssertionResult ArdourUnderTest::launch()
 {
-    pid = spawn ({ "ardour", "-n", "-a", sessionFile.getFullPathName() }, logFile);
+    pid = e2e::startProgram ({ "ardour", "-n", "-a", sessionFile.getFullPathName() }, logFile);
 
     if (auto shown = e2e::waitFor (
             "Ardour's main window", [this] { return findMainWindow().has_value() || ! isRunning(); }, 90000);

@@ -6,6 +6,7 @@
 // is loaded and again after every step, as such a host has it; each test ends alive, with the
 // page working, and the test program ends alive too, the plug-in unloaded.
 
+#include "MixLooks.h"
 #include "PluginWindowFixture.h"
 #include "support/AudioThread.h"
 #include "support/XSession.h"
@@ -66,13 +67,7 @@ protected:
         hostTakesXErrors();
         audioThread.emplace (editor.getPlugin(), false);
 
-        valueAt04 = e2e::x::capture (mixValue());
-        editor.setParameter ("mix", 0.9f);
-        ASSERT_TRUE (e2e::waitFor ("the page to show the host's Mix of 0.9", e2e::x::differsFrom (mixValue(), valueAt04)));
-        ASSERT_TRUE (e2e::waitFor ("the Mix value to hold still", e2e::x::holdsStill (mixValue())));
-        valueAt09 = e2e::x::capture (mixValue());
-        editor.setParameter ("mix", 0.4f);
-        ASSERT_TRUE (showsMix (0.4f));
+        ASSERT_TRUE (mixLooks.picture());
     }
 
     void TearDown() override
@@ -80,22 +75,10 @@ protected:
         audioThread.reset();
     }
 
-    juce::Rectangle<int> mixValue() { return box ("#k-mix ~ .kval").expanded (4); }
-
-    // Whether the page shows Mix at the host's 0.4 or 0.9, as it did when those were set at
-    // the start.
-    bool looksLikeMix (float mix)
-    {
-        const auto& expected = mix < 0.5f ? valueAt04 : valueAt09;
-        const auto area = mixValue();
-        return area.getWidth() == expected.getWidth()
-               && e2e::x::countDifferentPixels (e2e::x::capture (area), expected, 24) < area.getWidth() * area.getHeight() / 100;
-    }
-
-    testing::AssertionResult showsMix (float mix, int timeoutMs = 20000)
+    testing::AssertionResult showsMix (float value, int timeoutMs = 20000)
     {
         return e2e::waitFor (
-            "the page to show the host's Mix of " + juce::String (mix), [&] { return looksLikeMix (mix); }, timeoutMs);
+            "the page to show the host's Mix of " + juce::String (value), [&] { return mixLooks.shows (value); }, timeoutMs);
     }
 
     // The page works: it shows what the host sets, and a click on it reaches the host.
@@ -173,7 +156,7 @@ protected:
                                        editor.setWindowVisible (true);
                                        hostTakesXErrors();
                                    }).until (
-                                         "the page to show the host's Mix of " + juce::String (mixMeanwhile), [&] { return looksLikeMix (mixMeanwhile); }, 20000)
+                                         "the page to show the host's Mix of " + juce::String (mixMeanwhile), [&] { return mixLooks.shows (mixMeanwhile); }, 20000)
                                        .undoing ([&] { if (hidden) hide(); })
                                        .reportingWhatWasSeen ([&] {
                                            return "processes: " + e2e::proc::describe (editor.webViewProcesses()) + "; the view: "
@@ -182,12 +165,25 @@ protected:
     }
 
     std::optional<e2e::AudioThread> audioThread;
-    juce::Image valueAt04, valueAt09;
+    MixLooks mixLooks { [this] { return editor.getViewOnScreen(); }, [this] (float value) { editor.setParameter ("mix", value); } };
 };
 
 // The kills, in a group of their own.
 class PluginXErrorsOnKills : public PluginXErrors
 {
+protected:
+    // Ten kills with the window shown and ten with it hidden, in turn.
+    void killTwentyTimes (WebViewProcess victim)
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            SCOPED_TRACE ("kill " + juce::String (i + 1));
+            killAndComeBack (victim, i % 2 == 1, i % 2 == 0 ? 0.9f : 0.4f);
+        }
+
+        editor.setParameter ("mix", 0.4f);
+        expectThePageWorks();
+    }
 };
 } // namespace
 
@@ -287,26 +283,12 @@ TEST_F (PluginXErrors, ClosedRightAfterAProcessDied)
 
 TEST_F (PluginXErrorsOnKills, HelperKilledTwentyTimes)
 {
-    for (int i = 0; i < 20; ++i)
-    {
-        SCOPED_TRACE ("kill " + juce::String (i + 1));
-        killAndComeBack (WebViewProcess::helper, i % 2 == 1, i % 2 == 0 ? 0.9f : 0.4f);
-    }
-
-    editor.setParameter ("mix", 0.4f);
-    expectThePageWorks();
+    killTwentyTimes (WebViewProcess::helper);
 }
 
 TEST_F (PluginXErrorsOnKills, WebProcessKilledTwentyTimes)
 {
-    for (int i = 0; i < 20; ++i)
-    {
-        SCOPED_TRACE ("kill " + juce::String (i + 1));
-        killAndComeBack (WebViewProcess::webProcess, i % 2 == 1, i % 2 == 0 ? 0.9f : 0.4f);
-    }
-
-    editor.setParameter ("mix", 0.4f);
-    expectThePageWorks();
+    killTwentyTimes (WebViewProcess::webProcess);
 }
 
 TEST_F (PluginXErrorsOnKills, KilledWhileANewHelperStarts)
@@ -343,9 +325,9 @@ TEST_F (PluginXErrorsOnKills, KilledWhileANewHelperStarts)
         hostTakesXErrors();
         ASSERT_TRUE (e2e::processesEnd (both));
 
-        const auto mix = round % 2 == 0 ? 0.9f : 0.4f;
-        editor.setParameter ("mix", mix);
-        ASSERT_TRUE (comesBackWith ("the page to show the host's Mix", [this, mix] { return looksLikeMix (mix); }));
+        const auto value = round % 2 == 0 ? 0.9f : 0.4f;
+        editor.setParameter ("mix", value);
+        ASSERT_TRUE (comesBackWith ("the page to show the host's Mix", [this, value] { return mixLooks.shows (value); }));
     }
 
     editor.setParameter ("mix", 0.4f);

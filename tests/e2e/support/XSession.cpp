@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include "ChildProgram.h"
 #include "GuiTestProgram.h"
 #include "MessageThread.h"
 #include "ScreenGrab.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,34 +31,7 @@ namespace
 std::optional<juce::String> runToolFor (const juce::StringArray& command, bool mayFail = false)
 {
     const auto outputFile = temporaryHome().getChildFile ("tool-output-" + juce::String (juce::Time::getMillisecondCounter()) + ".txt");
-    const auto outputPath = outputFile.getFullPathName().toStdString();
-    std::vector<std::string> arguments;
-
-    for (const auto& a : command)
-        arguments.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-
-    argv.push_back (nullptr);
-
-    const auto pid = fork();
-
-    if (pid == 0)
-    {
-        const auto out = open (outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-        if (out < 0 || dup2 (out, 1) < 0 || dup2 (out, 2) < 0)
-            _exit (126);
-
-        for (int fd = 3; fd < 4096; ++fd)
-            close (fd);
-
-        execvp (argv[0], argv.data());
-        _exit (127);
-    }
+    const auto pid = startProgram (command, outputFile);
 
     if (pid < 0)
     {
